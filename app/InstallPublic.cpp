@@ -1,0 +1,119 @@
+#include "app/InstallPublic.h"
+
+#include "common/PathHelpers.h"
+#include "common/Singleton.h"
+#include "common/TextHelpers.h"
+#include "platform/Folders.h"
+#include "platform/Registry.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using Holder = CSingletonHolder<CInstallPublic>;
+
+// A value whose UTF-16 form with terminator exceeds this counts as absent (the Windows query's buffer).
+constexpr size_t kInstallLocationMaxBytes = 255;
+
+// A private folder of this user below the temporary folder; the temporary folder is shared between users
+// here, so the progress files of two users' setups must not meet there.
+bool MakePrivateFolder(const std::wstring& folder)
+{
+    std::string native = WideToUtf8(folder);
+    if (mkdir(native.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st {};
+    if (lstat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+        return false;
+    return (st.st_mode & 077) == 0 || chmod(native.c_str(), 0700) == 0;
+}
+
+} // namespace
+
+CInstallPublic::CInstallPublic() = default;
+
+CInstallPublic::~CInstallPublic()
+{
+    if (sharedView || namedObject_.handle >= 0) {
+        CloseNamedObject(namedObject_);
+        sharedView = nullptr;
+        sharedMapping = -1;
+    }
+}
+
+CInstallPublic* CInstallPublic::Instance() { return Holder::Instance(); }
+CInstallPublic* CInstallPublic::Existing() { return Holder::Existing(); }
+void CInstallPublic::DestroyInstance() { Holder::Destroy(); }
+
+bool CInstallPublic::OpenSingleInstanceMapping(const std::wstring& name)
+{
+    // The length of "ShareMemory" plus one; nothing is ever written into it.
+    constexpr size_t kMappingSize = 12;
+    if (OpenOrCreateNamedObject(name, kMappingSize, namedObject_))
+        return true;
+    sharedMapping = namedObject_.handle;
+    sharedView = namedObject_.view;
+    return false;
+}
+
+std::wstring CInstallPublic::GetConfigValue(const std::wstring& fileName) const
+{
+    auto it = configExtras.find(fileName);
+    if (it != configExtras.end())
+        return it->second;
+    it = configExtras.find(L"exe");
+    return it != configExtras.end() ? it->second : std::wstring();
+}
+
+void CInstallPublic::ResetInstallDir()
+{
+    std::wstring folder;
+    if (GetProgramFolder(folder))
+        installDir = folder;
+    programFilesDir = installDir;
+}
+
+std::wstring& CInstallPublic::GetWorkDir()
+{
+    if (workDir.empty()) {
+        std::wstring temp;
+        if (GetTempFolder(temp)) {
+            std::wstring mine = temp + L"restorix-setup-" + std::to_wstring(geteuid()) + L"/";
+            if (MakePrivateFolder(mine))
+                workDir = mine;
+        }
+        if (workDir.empty())
+            workDir = GetDownloadsDir();
+    }
+    return workDir;
+}
+
+bool CInstallPublic::ProbeInstalledLocation()
+{
+    std::wstring location = ReadInstalledLocation();
+    if (location.empty())
+        return false;
+    installDir = location;
+    return true;
+}
+
+std::wstring ReadInstalledLocation()
+{
+    auto location = CRegistry::QueryString(HKEY_LOCAL_MACHINE, kUninstallKey, kInstallLocationValue,
+                                           kInstallLocationMaxBytes);
+    if (!location)
+        return {};
+    return location->substr(0, location->find(L'\0'));
+}
+
+std::wstring GetDownloadsDir()
+{
+    std::wstring folder = GetUserDownloadsFolder();
+    if (folder.empty()) {
+        // No home folder: fall back to the temporary folder rather than the file system's root.
+        GetTempFolder(folder);
+    }
+    return folder;
+}

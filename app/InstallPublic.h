@@ -1,0 +1,86 @@
+#pragma once
+// The one process-wide record of a setup run: choices, folders, links, skin settings and the
+// single-instance object. Fields are plain data; no lock guards them (see the threading note in README).
+#include "platform/SingleInstance.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+struct _tagWindowPos {
+    int32_t left = 0;
+    int32_t top = 0;
+};
+
+class CInstallPublic {
+public:
+    CInstallPublic();
+    virtual ~CInstallPublic();
+    CInstallPublic(const CInstallPublic&) = delete;
+    CInstallPublic& operator=(const CInstallPublic&) = delete;
+
+    // The shared context, created on first use. Never null.
+    static CInstallPublic* Instance();
+    // The shared context when it exists, else null (never creates it).
+    static CInstallPublic* Existing();
+    // Deletes the shared context under its lock and clears the pointer.
+    static void DestroyInstance();
+
+    // True when another running process holds the named object; otherwise claims it (or fails to, which
+    // also returns false) and keeps it until this object is destroyed.
+    bool OpenSingleInstanceMapping(const std::wstring& name);
+    // Reads "skin_anima/Config.ini" below `exeFolder` (ending with "/") into the context; always true.
+    // Ends with ResetInstallDir.
+    bool LoadConfig(const std::wstring& exeFolder);
+
+    std::wstring GetDefaultDirName() const { return defaultDirName; }
+    std::wstring GetDefaultExeName() const { return defaultExeName; }
+    std::wstring GetLicenseLink() const { return licenseLink; }
+    std::wstring GetPrivacyLink() const { return privacyLink; }
+    std::wstring GetOfflineLink() const { return offlineLink; }
+    std::wstring GetProgramFilesDir() const { return programFilesDir; }
+    // The driver spec for a downloaded file name: its own entry, else the "exe" entry, else empty.
+    std::wstring GetConfigValue(const std::wstring& fileName) const;
+    // installDir becomes the program folder when it is known; programFilesDir then copies installDir.
+    void ResetInstallDir();
+    // The per-user work folder (ends with "/"), filled on first use and kept from then on.
+    std::wstring& GetWorkDir();
+    // Reads the product's registered install location into installDir; false (installDir untouched) when absent.
+    bool ProbeInstalledLocation();
+
+    int32_t choice = 0;
+    int32_t runPhase = 1;
+    _tagWindowPos windowPos;
+    std::wstring programFilesDir;
+    std::wstring installDir = L"/opt";
+    std::map<std::string, int64_t> remoteFileTimes;
+    std::map<std::wstring, std::wstring> configExtras;
+    bool agreeImprove = true;
+    std::wstring installerLanguage = L"english";
+    std::wstring defaultDirName;
+    std::wstring defaultExeName;
+    std::wstring licenseLink;
+    std::wstring privacyLink;
+    std::wstring offlineLink;
+    std::wstring installNetframe;
+    std::wstring configPath;
+    std::wstring workDir;
+    void* sharedView = nullptr;
+    int sharedMapping = -1;
+
+private:
+    _tagNamedObject namedObject_;
+};
+
+// The single-instance owner: a static object of this class holds the named object until process exit.
+class CInstallPublicPtr : public CInstallPublic {};
+
+// The product installer's uninstall key under HKEY_LOCAL_MACHINE and its location value.
+inline constexpr const wchar_t* kUninstallKey =
+    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{7A3D5B90-C16E-4F27-9B58-2D0E4C6A81F7}_is1";
+inline constexpr const wchar_t* kInstallLocationValue = L"InstallLocation";
+
+// The registered install location, or the empty text when the product is not installed.
+std::wstring ReadInstalledLocation();
+// The user's Downloads folder, ending with "/", created when missing.
+std::wstring GetDownloadsDir();

@@ -1,0 +1,107 @@
+#include "app/ProcessShell.h"
+
+#include "app/InstallPublic.h"
+#include "platform/Com.h"
+#include "platform/CrashDump.h"
+#include "platform/Folders.h"
+#include "platform/Registry.h"
+
+#include <curl/curl.h>
+
+namespace {
+
+// Runs inside the fatal-signal handler: reads installDir's characters in place and encodes them without
+// allocating.
+bool CrashDumpPath(char* buffer, unsigned long capacity)
+{
+    CInstallPublic* context = CInstallPublic::Existing();
+    if (!context || capacity < 2)
+        return false;
+    const std::wstring& folder = context->installDir;
+    unsigned long n = 0;
+    for (wchar_t wc : folder) {
+        auto cp = static_cast<uint32_t>(wc);
+        unsigned char bytes[4];
+        int len;
+        if (cp < 0x80) {
+            bytes[0] = static_cast<unsigned char>(cp), len = 1;
+        } else if (cp < 0x800) {
+            bytes[0] = static_cast<unsigned char>(0xC0 | (cp >> 6));
+            bytes[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F)), len = 2;
+        } else if (cp < 0x10000) {
+            bytes[0] = static_cast<unsigned char>(0xE0 | (cp >> 12));
+            bytes[1] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+            bytes[2] = static_cast<unsigned char>(0x80 | (cp & 0x3F)), len = 3;
+        } else {
+            bytes[0] = static_cast<unsigned char>(0xF0 | (cp >> 18));
+            bytes[1] = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
+            bytes[2] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+            bytes[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F)), len = 4;
+        }
+        if (n + len + 1 >= capacity)
+            return false;
+        for (int i = 0; i < len; ++i)
+            buffer[n++] = static_cast<char>(bytes[i]);
+    }
+    if (n == 0 || buffer[n - 1] != '/') {
+        if (n + 2 >= capacity)
+            return false;
+        buffer[n++] = '/';
+    }
+    for (const char* p = kCrashDumpName; *p; ++p) {
+        if (n + 1 >= capacity)
+            return false;
+        buffer[n++] = *p;
+    }
+    buffer[n] = '\0';
+    return true;
+}
+
+} // namespace
+
+bool SuppressCompatibilityAssistant()
+{
+    if (!CRegistry::KeyExists(HKEY_CURRENT_USER, kCompatibilityKey))
+        return false;
+    std::wstring exe = GetExecutablePath();
+    return CRegistry::SetDword(HKEY_CURRENT_USER, kCompatibilityKey, exe, 1, false);
+}
+
+void InitializeProcess()
+{
+    curl_global_init(CURL_GLOBAL_ALL);
+    CInstallPublic* context = CInstallPublic::Instance();
+    GetDownloadsDir();
+    context->LoadConfig(GetExecutableFolder());
+    SetProcessDpiUnaware();
+}
+
+void ShutdownProcess(const std::function<void()>& destroyWorkers)
+{
+    if (destroyWorkers)
+        destroyWorkers();
+    ComUninitialize();
+    curl_global_cleanup();
+    CInstallPublic::DestroyInstance();
+}
+
+int RunSetupProgram(const _tagRunHooks& hooks)
+{
+    if (hooks.initToolkit)
+        hooks.initToolkit(GetExecutableFolder() + L"skin_anima/");
+    InstallCrashHandler(&CrashDumpPath);
+    SuppressCompatibilityAssistant();
+    InitializeProcess();
+
+    if (ComInitialize()) {
+        static CInstallPublicPtr singleInstance;
+        if (!singleInstance.OpenSingleInstanceMapping(kSingleInstanceName)) {
+            if (hooks.runSetupWindow)
+                hooks.runSetupWindow();
+            if (CInstallPublic::Instance()->choice == 1 && hooks.runDownloadWindow)
+                hooks.runDownloadWindow();
+        }
+    }
+    ShutdownProcess(hooks.destroyWorkers);
+    return 0;
+}

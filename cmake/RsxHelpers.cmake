@@ -1,0 +1,22 @@
+# rsx_library(NAME SOURCES... [DEPS libs...]): a subsystem library whose include root is the project root.
+function(rsx_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  set_property(GLOBAL APPEND PROPERTY RSX_ALL_LIBRARIES ${name})
+endfunction()
+
+# rsx_test(NAME SOURCES... [DEPS libs...] [LABELS labels...]): a GoogleTest executable registered with CTest.
+# Tests run with a private HOME and XDG folders so they never touch the real user's files.
+function(rsx_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  include(GoogleTest)
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${ARG_LABELS}"
+               ENVIRONMENT "RSX_SOURCE_DIR=${PROJECT_SOURCE_DIR};RSX_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()

@@ -1,0 +1,19 @@
+#pragma once
+// The folders the program works with. Every folder text ends with "/".
+#include <string>
+
+// Full path of the running executable; the empty text when it cannot be determined.
+std::wstring GetExecutablePath();
+// Folder of the running executable, ending with "/"; "./" when it cannot be determined.
+std::wstring GetExecutableFolder();
+// The user's home folder ($HOME, else the password database), ending with "/"; empty when unknown.
+std::wstring GetHomeFolder();
+// The user's Downloads folder from the XDG user dirs (XDG_DOWNLOAD_DIR in $XDG_CONFIG_HOME/user-dirs.dirs),
+// else $HOME/Downloads/. Created with its parents when missing (a failure is ignored). Empty when no home is known.
+std::wstring GetUserDownloadsFolder();
+// The temporary folder ($TMPDIR, else "/tmp/"), ending with "/". False only when no usable folder exists.
+bool GetTempFolder(std::wstring& folder);
+// Where programs are installed: "/opt" for root, else $HOME/.local/opt. No trailing "/". False when unknown.
+bool GetProgramFolder(std::wstring& folder);
+// $XDG_RUNTIME_DIR when it is a usable folder, else the temporary folder; ends with "/".
+std::wstring GetRuntimeFolder();

@@ -1,0 +1,19 @@
+#pragma once
+// Starting programs with an argument vector, never through a shell.
+#include <string>
+#include <vector>
+
+struct _tagProcessStart {
+    std::vector<std::string> argv;  // argv[0] is the program path; UTF-8
+    std::string workingFolder;      // empty: inherit the current one
+    bool hidden = true;             // standard input and output to /dev/null
+};
+
+// Starts the program; returns its process id, or -1 when it could not be started (missing file,
+// not executable, bad working folder). The caller owns the child and must wait for it.
+int StartProcess(const _tagProcessStart& start);
+// Waits without limit for the child to end; returns its exit code, 128 + signal number when it died from a
+// signal, or -1 when `pid` is not a waitable child.
+int WaitProcess(int pid);
+// Non-blocking: true and the exit code in `exitCode` when the child has ended (it is then reaped).
+bool TryWaitProcess(int pid, int& exitCode);

@@ -1,0 +1,5 @@
+#include "platform/Com.h"
+
+bool ComInitialize() { return true; }
+void ComUninitialize() {}
+void SetProcessDpiUnaware() {}

@@ -1,0 +1,92 @@
+#include "settings/LanguageTable.h"
+
+#include "common/FileHelpers.h"
+#include "common/Singleton.h"
+#include "common/TextHelpers.h"
+#include "platform/SystemInfo.h"
+
+#include <boost/locale/message.hpp>
+
+#include <fstream>
+#include <locale>
+
+namespace {
+
+// The list file is read into a zeroed buffer of this size, so at most one byte less arrives.
+constexpr size_t kListBufferBytes = 1024;
+
+} // namespace
+
+CLanguageTable* CLanguageTable::Instance() { return CSingletonHolder<CLanguageTable>::Instance(); }
+
+void CLanguageTable::ReadLanguageList(const std::wstring& exeFolder)
+{
+    std::ifstream in(NativePath(exeFolder + L"skin_anima/Language.ini"), std::ios::binary | std::ios::ate);
+    if (!in)
+        return;
+    std::streamoff size = in.tellg();
+    if (size <= 0)
+        return;
+    in.seekg(0);
+    size_t wanted = std::min<size_t>(static_cast<size_t>(size), kListBufferBytes - 1);
+    std::string bytes(wanted, '\0');
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(wanted)))
+        return;
+    ParseLanguageList(bytes);
+}
+
+void CLanguageTable::ParseLanguageList(const std::string& bytes)
+{
+    std::string text = bytes.substr(0, std::min(bytes.size(), kListBufferBytes - 1));
+    text = text.substr(0, text.find('\0'));
+    size_t eol = text.find("\r\n");
+    if (eol == std::string::npos)
+        return;
+    text = text.substr(eol + 2);
+    // A line of its own ends at CR LF; an empty line or a last line without CR LF ends the list.
+    while ((eol = text.find("\r\n")) != std::string::npos && eol >= 1) {
+        std::string line = text.substr(0, eol);
+        text = text.substr(eol + 2);
+        size_t eq = line.find('=');
+        if (eq == std::string::npos || eq == 0)
+            continue;
+        std::wstring display = Utf8ToWide(line.substr(0, eq));
+        std::string rest = line.substr(eq + 1);
+        size_t eq2 = rest.find('=');
+        std::wstring code;
+        if (eq2 != std::string::npos && eq2 >= 1) {
+            code = Utf8ToWide(rest.substr(0, eq2));
+            installerLanguages.emplace(code, Utf8ToWide(rest.substr(eq2 + 1)));
+        } else {
+            code = Utf8ToWide(rest);
+        }
+        displayNames.emplace(display, code);
+    }
+}
+
+void CLanguageTable::SelectCatalog(const std::string& code, const std::wstring& folder)
+{
+    if (code.empty())
+        return;
+    generator.clear_paths();
+    generator.clear_domains();
+    generator.add_messages_path(WideToUtf8(folder));
+    generator.add_messages_domain(code);
+    std::locale::global(generator.generate(code + ".UTF-8"));
+}
+
+std::wstring CLanguageTable::GetInstallerLanguage(const std::string& code) const
+{
+    auto it = installerLanguages.find(Utf8ToWide(code));
+    return it == installerLanguages.end() ? std::wstring() : it->second;
+}
+
+std::wstring Translate(const std::wstring& messageId)
+{
+    std::string id = WideToUtf8(messageId);
+    return Utf8ToWide(boost::locale::translate(id).str(std::locale()));
+}
+
+std::string GetUserLanguageCode() { return GetUserLocaleLanguage(); }
+
+std::wstring CatalogFolder(const std::wstring& exeFolder) { return exeFolder + L"skin_anima/lang"; }

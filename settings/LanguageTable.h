@@ -1,0 +1,40 @@
+#pragma once
+// The language table: the list of languages the user may pick ("Language.ini"), the GNU gettext catalogues
+// below "skin_anima/lang", and the lookup of message ids (the English texts) in the selected catalogue.
+#include <boost/locale/generator.hpp>
+
+#include <map>
+#include <string>
+
+class CLanguageTable {
+public:
+    // The process-wide table, created on first use under its own lock. Never null.
+    static CLanguageTable* Instance();
+
+    // Parses "skin_anima/Language.ini" below `exeFolder` (ending with "/") into the two maps. A missing,
+    // empty or unreadable file, or one without a CR LF, leaves the maps as they are.
+    void ReadLanguageList(const std::wstring& exeFolder);
+    // Parses the bytes of a language list (at most the first 1,023 are read) into the two maps.
+    void ParseLanguageList(const std::string& bytes);
+    // Makes the catalogue of `code` (domain `code`, locale "<code>.UTF-8") below `folder` the process's
+    // global locale. An empty code does nothing.
+    void SelectCatalog(const std::string& code, const std::wstring& folder);
+    // The installer's name of the language `code`, or the empty text when the code is not listed.
+    std::wstring GetInstallerLanguage(const std::string& code) const;
+    // Display name → language code, for the language combo.
+    const std::map<std::wstring, std::wstring>& GetDisplayNames() const { return displayNames; }
+    const std::map<std::wstring, std::wstring>& GetInstallerLanguages() const { return installerLanguages; }
+
+private:
+    boost::locale::generator generator;
+    std::map<std::wstring, std::wstring> displayNames;
+    std::map<std::wstring, std::wstring> installerLanguages;
+};
+
+// The text of message id `messageId` in the selected catalogue, or the message id itself when there is no
+// catalogue or no entry.
+std::wstring Translate(const std::wstring& messageId);
+// The ISO 639 code of the user's language as UTF-8 text ("de"); the empty text when unknown.
+std::string GetUserLanguageCode();
+// The catalogue folder below the executable's folder: "<exeFolder>skin_anima/lang".
+std::wstring CatalogFolder(const std::wstring& exeFolder);
