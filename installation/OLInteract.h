@@ -1,0 +1,57 @@
+#pragma once
+// Installer drivers: objects that run one downloaded installer silently and report its progress.
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+// Progress report: (display name, percent). Called on the driver's worker thread or on the thread that
+// called Run(), never on a window's thread.
+using ProgressCallback = std::function<void(const std::wstring&, const double&)>;
+
+class IOLInteract {
+public:
+    virtual ~IOLInteract() = default;
+    // Runs the installer to its end; true when it ran and reported success.
+    virtual bool Run() = 0;
+    // Joins the driver's worker thread when it has one that can be joined.
+    virtual void WaitFinished();
+    // The installer's progress in percent, as last read (not clamped).
+    virtual double GetPercent() = 0;
+
+protected:
+    IOLInteract(const std::wstring& installerPath, const std::wstring& progressFile, const std::wstring& label,
+                const ProgressCallback& onProgress);
+    // label when not empty, else installerPath.
+    std::wstring DisplayName() const;
+
+    std::wstring installerPath;
+    std::wstring progressFile;
+    std::wstring label;
+    std::thread worker;
+    std::atomic<bool> finished{false};
+    ProgressCallback onProgress;
+};
+
+// Makes a driver; the caller owns the result. Null when the creator refuses.
+using OLInteractCreator = std::function<IOLInteract*(const std::wstring& installerPath, const std::wstring& progressFile,
+                                                     const std::wstring& label, const ProgressCallback& onProgress)>;
+
+class OLInteractFactory {
+public:
+    // The process-wide registry, created on first use with its two entries. Never null.
+    static OLInteractFactory* Instance();
+    // Splits the driver spec ("Class" or "Class,label"), looks the class up and calls its creator. Null for an
+    // unknown class name, including an empty spec; the caller owns the result.
+    IOLInteract* CreateOLInteract(const std::wstring& spec, const std::wstring& progressFile,
+                                  const std::wstring& installerPath, const ProgressCallback& onProgress);
+    // Adds or replaces a creator (tests register stand-in drivers this way).
+    void Register(const std::wstring& className, const OLInteractCreator& creator);
+
+private:
+    friend class CSingletonHolderAccess;
+    std::mutex lock_;
+    std::map<std::wstring, OLInteractCreator> creators_;
+};
