@@ -51,7 +51,6 @@ public:
     void Register(const std::wstring& className, const OLInteractCreator& creator);
 
 private:
-    friend class CSingletonHolderAccess;
     std::mutex lock_;
     std::map<std::wstring, OLInteractCreator> creators_;
 };
