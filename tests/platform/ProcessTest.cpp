@@ -1,0 +1,52 @@
+#include "platform/Process.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Process, ArgumentsArriveUnchangedWithoutAShell)
+{
+    rsxtest::CTempFolder temp;
+    std::string out = temp.Folder() + "out.txt";
+    // Characters a shell would act on reach the program as they are.
+    _tagProcessStart start;
+    start.argv = {"/bin/sh", "-c", "printf '%s|' \"$@\" > \"$0\"", out, "a b", "$HOME", "x;rm -rf /", "`id`"};
+    int pid = StartProcess(start);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitProcess(pid), 0);
+    std::ifstream in(out);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, "a b|$HOME|x;rm -rf /|`id`|");
+}
+
+TEST(Process, ExitCodesWorkingFolderAndFailedStarts)
+{
+    rsxtest::CTempFolder temp;
+    _tagProcessStart start;
+    start.argv = {"/bin/sh", "-c", "pwd > out.txt; exit 7"};
+    start.workingFolder = temp.Path();
+    int pid = StartProcess(start);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitProcess(pid), 7);
+    std::ifstream in(temp.Folder() + "out.txt");
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, temp.Path());
+
+    start.argv = {"/bin/sh", "-c", "kill -9 $$"};
+    start.workingFolder.clear();
+    pid = StartProcess(start);
+    EXPECT_EQ(WaitProcess(pid), 128 + 9);
+
+    start.argv = {temp.Folder() + "missing-program"};
+    EXPECT_EQ(StartProcess(start), -1);
+    start.argv = {"/bin/true"};
+    start.workingFolder = temp.Folder() + "missing-folder";
+    EXPECT_EQ(StartProcess(start), -1);
+    EXPECT_EQ(WaitProcess(-1), -1);
+}
+
+} // namespace
