@@ -7,6 +7,9 @@
 #include <string>
 #include <thread>
 
+template <typename T>
+class CSingletonHolder;
+
 // Progress report: (display name, percent). Called on the driver's worker thread or on the thread that
 // called Run(), never on a window's thread.
 using ProgressCallback = std::function<void(const std::wstring&, const double&)>;
@@ -39,6 +42,10 @@ protected:
 using OLInteractCreator = std::function<IOLInteract*(const std::wstring& installerPath, const std::wstring& progressFile,
                                                      const std::wstring& label, const ProgressCallback& onProgress)>;
 
+// Splits a driver spec at its first comma into the class name and the label. A comma in first place (or none)
+// leaves the whole text as the class name and the label empty.
+void SplitDriverSpec(const std::wstring& spec, std::wstring& className, std::wstring& label);
+
 class OLInteractFactory {
 public:
     // The process-wide registry, created on first use with its two entries. Never null.
@@ -51,6 +58,9 @@ public:
     void Register(const std::wstring& className, const OLInteractCreator& creator);
 
 private:
+    friend class CSingletonHolder<OLInteractFactory>;
+    OLInteractFactory();
+
     std::mutex lock_;
     std::map<std::wstring, OLInteractCreator> creators_;
 };

@@ -1,0 +1,1 @@
+#include "installation/MmioChainer.h"

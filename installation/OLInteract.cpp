@@ -1,0 +1,71 @@
+#include "installation/OLInteract.h"
+
+#include "common/Singleton.h"
+#include "installation/ConfigOLInteract.h"
+#include "installation/InnosetupOLInteract.h"
+
+IOLInteract::IOLInteract(const std::wstring& installerPath, const std::wstring& progressFile,
+                         const std::wstring& label, const ProgressCallback& onProgress)
+    : installerPath(installerPath), progressFile(progressFile), label(label), onProgress(onProgress)
+{
+}
+
+void IOLInteract::WaitFinished()
+{
+    if (worker.joinable())
+        worker.join();
+}
+
+std::wstring IOLInteract::DisplayName() const { return label.empty() ? installerPath : label; }
+
+OLInteractFactory::OLInteractFactory()
+{
+    creators_[L"CConfigOLInteract"] = [](const std::wstring& installerPath, const std::wstring& progressFile,
+                                         const std::wstring& label, const ProgressCallback& onProgress) {
+        return static_cast<IOLInteract*>(new CConfigOLInteract(installerPath, progressFile, label, onProgress));
+    };
+    creators_[L"CCInnosetupOLInteract"] = [](const std::wstring& installerPath, const std::wstring& progressFile,
+                                             const std::wstring& label, const ProgressCallback& onProgress) {
+        return static_cast<IOLInteract*>(new CCInnosetupOLInteract(installerPath, progressFile, label, onProgress));
+    };
+}
+
+OLInteractFactory* OLInteractFactory::Instance() { return CSingletonHolder<OLInteractFactory>::Instance(); }
+
+void SplitDriverSpec(const std::wstring& spec, std::wstring& className, std::wstring& label)
+{
+    // A comma in first place leaves the whole text as the class name.
+    size_t comma = spec.find(L',');
+    if (comma == std::wstring::npos || comma == 0) {
+        className = spec;
+        label.clear();
+        return;
+    }
+    className = spec.substr(0, comma);
+    label = spec.substr(comma + 1);
+}
+
+IOLInteract* OLInteractFactory::CreateOLInteract(const std::wstring& spec, const std::wstring& progressFile,
+                                                 const std::wstring& installerPath,
+                                                 const ProgressCallback& onProgress)
+{
+    std::wstring className;
+    std::wstring label;
+    SplitDriverSpec(spec, className, label);
+    OLInteractCreator creator;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        auto it = creators_.find(className);
+        if (it == creators_.end())
+            return nullptr;
+        creator = it->second;
+    }
+    // The creator runs outside the lock: a driver's construction may take time (the chainer's named objects).
+    return creator ? creator(installerPath, progressFile, label, onProgress) : nullptr;
+}
+
+void OLInteractFactory::Register(const std::wstring& className, const OLInteractCreator& creator)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    creators_[className] = creator;
+}
