@@ -32,6 +32,8 @@ public:
     // Reads "skin_anima/Config.ini" below `exeFolder` (ending with "/") into the context; always true.
     // Ends with ResetInstallDir.
     bool LoadConfig(const std::wstring& exeFolder);
+    // The same for a settings file at any path (the companion tool reads skins that are not installed).
+    bool LoadConfigFile(const std::wstring& path);
 
     std::wstring GetDefaultDirName() const { return defaultDirName; }
     std::wstring GetDefaultExeName() const { return defaultExeName; }

@@ -10,7 +10,12 @@ constexpr size_t kSectionBufferChars = 1024;
 
 bool CInstallPublic::LoadConfig(const std::wstring& exeFolder)
 {
-    configPath = exeFolder + L"skin_anima/Config.ini";
+    return LoadConfigFile(exeFolder + L"skin_anima/Config.ini");
+}
+
+bool CInstallPublic::LoadConfigFile(const std::wstring& path)
+{
+    configPath = path;
     for (const std::wstring& line : ReadProfileSection(configPath, L"Config", kSectionBufferChars)) {
         size_t eq = line.find(L'=');
         if (eq == std::wstring::npos || eq == 0)

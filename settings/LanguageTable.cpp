@@ -21,7 +21,12 @@ CLanguageTable* CLanguageTable::Instance() { return CSingletonHolder<CLanguageTa
 
 void CLanguageTable::ReadLanguageList(const std::wstring& exeFolder)
 {
-    std::ifstream in(NativePath(exeFolder + L"skin_anima/Language.ini"), std::ios::binary | std::ios::ate);
+    ReadLanguageListFile(exeFolder + L"skin_anima/Language.ini");
+}
+
+void CLanguageTable::ReadLanguageListFile(const std::wstring& path)
+{
+    std::ifstream in(NativePath(path), std::ios::binary | std::ios::ate);
     if (!in)
         return;
     std::streamoff size = in.tellg();

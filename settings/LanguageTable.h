@@ -14,6 +14,8 @@ public:
     // Parses "skin_anima/Language.ini" below `exeFolder` (ending with "/") into the two maps. A missing,
     // empty or unreadable file, or one without a CR LF, leaves the maps as they are.
     void ReadLanguageList(const std::wstring& exeFolder);
+    // The same for a list file at any path.
+    void ReadLanguageListFile(const std::wstring& path);
     // Parses the bytes of a language list (at most the first 1,023 are read) into the two maps.
     void ParseLanguageList(const std::string& bytes);
     // Makes the catalogue of `code` (domain `code`, locale "<code>.UTF-8") below `folder` the process's

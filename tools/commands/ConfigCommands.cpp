@@ -1,5 +1,6 @@
 // config, languages, translate: what the program reads from a skin folder.
 #include "app/InstallPublic.h"
+#include "common/FileHelpers.h"
 #include "common/TextHelpers.h"
 #include "settings/LanguageTable.h"
 #include "tools/Json.h"
@@ -10,39 +11,20 @@
 
 namespace {
 
-// The folder that holds SKIN_DIR, as the program's executable folder would ("…/"), or empty when
-// SKIN_DIR is no folder.
-std::wstring ExeFolderOfSkin(const std::string& skinDir)
+// SKIN_DIR as a folder path ending with "/", or empty (with `error` set) when it is no folder.
+std::wstring SkinFolder(const std::string& skinDir, std::string& error)
 {
     std::error_code ec;
-    std::filesystem::path skin = std::filesystem::weakly_canonical(skinDir, ec);
-    if (ec || !std::filesystem::is_directory(skin, ec))
-        return {};
-    return Utf8ToWide(skin.parent_path().string() + "/");
-}
-
-// LoadConfig and the language table read "skin_anima/…" below the executable's folder; a skin folder
-// under another name is reached through a private link named skin_anima.
-std::wstring PrepareExeFolder(const std::string& skinDir, std::string& error)
-{
-    std::wstring folder = ExeFolderOfSkin(skinDir);
-    if (folder.empty()) {
+    if (!std::filesystem::is_directory(skinDir, ec)) {
         error = "'" + skinDir + "' is not a folder";
         return {};
     }
-    std::filesystem::path skin = std::filesystem::weakly_canonical(skinDir);
-    if (skin.filename() == "skin_anima")
-        return folder;
-    std::error_code ec;
-    auto temp = std::filesystem::temp_directory_path(ec) / ("restorix-tool-" + std::to_string(getpid()));
-    std::filesystem::create_directories(temp, ec);
-    std::filesystem::remove(temp / "skin_anima", ec);
-    std::filesystem::create_directory_symlink(skin, temp / "skin_anima", ec);
-    if (ec) {
-        error = "cannot prepare a view of '" + skinDir + "': " + ec.message();
+    std::wstring folder = Utf8ToWide(skinDir);
+    if (folder.empty()) {
+        error = "the folder name is not valid UTF-8";
         return {};
     }
-    return Utf8ToWide(temp.string() + "/");
+    return folder.back() == L'/' ? folder : folder + L"/";
 }
 
 int RunConfig(const std::vector<std::string>& args)
@@ -50,11 +32,13 @@ int RunConfig(const std::vector<std::string>& args)
     if (args.size() != 1)
         return ToolFail("usage: restorix-tool config SKIN_DIR", 2);
     std::string error;
-    std::wstring exeFolder = PrepareExeFolder(args[0], error);
-    if (exeFolder.empty())
+    std::wstring skin = SkinFolder(args[0], error);
+    if (skin.empty())
         return ToolFail(error);
+    if (!IsExistingFile(skin + L"Config.ini"))
+        return ToolFail("no Config.ini in '" + args[0] + "'");
     CInstallPublic context;
-    context.LoadConfig(exeFolder);
+    context.LoadConfigFile(skin + L"Config.ini");
     std::cout << "{\n"
               << "  \"defaultDirName\": " << JsonString(context.defaultDirName) << ",\n"
               << "  \"defaultExeName\": " << JsonString(context.defaultExeName) << ",\n"
@@ -87,11 +71,13 @@ int RunLanguages(const std::vector<std::string>& args)
     if (args.size() != 1)
         return ToolFail("usage: restorix-tool languages SKIN_DIR", 2);
     std::string error;
-    std::wstring exeFolder = PrepareExeFolder(args[0], error);
-    if (exeFolder.empty())
+    std::wstring skin = SkinFolder(args[0], error);
+    if (skin.empty())
         return ToolFail(error);
+    if (!IsExistingFile(skin + L"Language.ini"))
+        return ToolFail("no Language.ini in '" + args[0] + "'");
     CLanguageTable table;
-    table.ReadLanguageList(exeFolder);
+    table.ReadLanguageListFile(skin + L"Language.ini");
     std::cout << "{\n";
     PrintPairs("displayNames", table.GetDisplayNames(), false);
     PrintPairs("installerLanguages", table.GetInstallerLanguages(), true);
@@ -104,13 +90,19 @@ int RunTranslate(const std::vector<std::string>& args)
     if (args.size() != 3)
         return ToolFail("usage: restorix-tool translate SKIN_DIR CODE MESSAGE_ID", 2);
     std::string error;
-    std::wstring exeFolder = PrepareExeFolder(args[0], error);
-    if (exeFolder.empty())
+    std::wstring skin = SkinFolder(args[0], error);
+    if (skin.empty())
         return ToolFail(error);
     std::wstring id = Utf8ToWide(args[2]);
     if (id.empty() && !args[2].empty())
         return ToolFail("the message id is not valid UTF-8");
-    CLanguageTable::Instance()->SelectCatalog(args[1], CatalogFolder(exeFolder));
+    std::wstring code = Utf8ToWide(args[1]);
+    if (code.empty() || code.find(L'/') != std::wstring::npos)
+        return ToolFail("'" + args[1] + "' is no language code");
+    if (!IsExistingFile(skin + L"lang/" + code + L"/LC_MESSAGES/" + code + L".mo"))
+        return ToolFail("no catalogue for '" + args[1] + "' in '" + args[0] + "' (lang/" + args[1] + "/LC_MESSAGES/" +
+                        args[1] + ".mo)");
+    CLanguageTable::Instance()->SelectCatalog(args[1], skin + L"lang");
     std::cout << WideToUtf8(Translate(id)) << '\n';
     return 0;
 }
