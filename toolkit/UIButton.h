@@ -1,0 +1,78 @@
+#pragma once
+// Buttons and their selectable kinds. A button sends "click" when the left button is released over it.
+// An option (and a check box) sends "click" first and changes its selected state afterwards, so a "click"
+// handler reads the state from before the click.
+#include "toolkit/UILabel.h"
+
+namespace DuiLib {
+
+class CButtonUI : public CLabelUI {
+public:
+    CButtonUI();
+    std::wstring GetClass() const override;
+    void* GetInterface(const std::wstring& name) override;
+
+    // Sends "click"; false when the control is hidden or disabled.
+    bool Activate() override;
+    void SetEnabled(bool bEnable = true) override;
+    void DoEvent(TEventUI& event) override;
+
+    void SetNormalImage(const std::wstring& s) { m_sNormalImage = s; Invalidate(); }
+    void SetHotImage(const std::wstring& s) { m_sHotImage = s; Invalidate(); }
+    void SetPushedImage(const std::wstring& s) { m_sPushedImage = s; Invalidate(); }
+    void SetFocusedImage(const std::wstring& s) { m_sFocusedImage = s; Invalidate(); }
+    void SetDisabledImage(const std::wstring& s) { m_sDisabledImage = s; Invalidate(); }
+    const std::wstring& GetNormalImage() const { return m_sNormalImage; }
+    const std::wstring& GetHotImage() const { return m_sHotImage; }
+    const std::wstring& GetPushedImage() const { return m_sPushedImage; }
+    const std::wstring& GetDisabledImage() const { return m_sDisabledImage; }
+    UINT GetButtonState() const { return m_uButtonState; }
+
+    void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+    void PaintText(HDC hDC) override;
+    void PaintStatusImage(HDC hDC) override;
+
+protected:
+    UINT m_uButtonState = 0;
+    DWORD m_dwHotTextColor = 0;
+    DWORD m_dwPushedTextColor = 0;
+    DWORD m_dwHotBkColor = 0;
+    std::wstring m_sNormalImage, m_sHotImage, m_sPushedImage, m_sFocusedImage, m_sDisabledImage;
+};
+
+class COptionUI : public CButtonUI {
+public:
+    std::wstring GetClass() const override;
+    void* GetInterface(const std::wstring& name) override;
+
+    // Sends "click", then toggles (or, in a group, selects) the option and sends "selectchanged".
+    bool Activate() override;
+    bool IsSelected() const { return m_bSelected; }
+    // Changes the state without "click"; sends "selectchanged" when it changes and bTriggerEvent is set.
+    virtual void Selected(bool bSelected, bool bTriggerEvent = true);
+    const std::wstring& GetGroup() const { return m_sGroupName; }
+    void SetGroup(const std::wstring& group) { m_sGroupName = group; }
+    void SetSelectedImage(const std::wstring& s) { m_sSelectedImage = s; Invalidate(); }
+    void SetSelectedHotImage(const std::wstring& s) { m_sSelectedHotImage = s; Invalidate(); }
+
+    void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+    void PaintStatusImage(HDC hDC) override;
+    void PaintText(HDC hDC) override;
+
+protected:
+    bool m_bSelected = false;
+    std::wstring m_sGroupName;
+    std::wstring m_sSelectedImage, m_sSelectedHotImage;
+    DWORD m_dwSelectedTextColor = 0;
+    DWORD m_dwSelectedBkColor = 0;
+};
+
+class CCheckBoxUI : public COptionUI {
+public:
+    std::wstring GetClass() const override;
+    void* GetInterface(const std::wstring& name) override;
+    bool GetCheck() const { return IsSelected(); }
+    void SetCheck(bool bCheck, bool bTriggerEvent = true) { Selected(bCheck, bTriggerEvent); }
+};
+
+} // namespace DuiLib

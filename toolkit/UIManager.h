@@ -1,0 +1,222 @@
+#pragma once
+// The paint manager: one per window. It owns the window's control tree (attached with AttachDialog), its
+// fonts and images, lays out and paints the tree into the window's 32-bit picture, routes mouse and keyboard
+// input to controls and delivers their notifications to the registered INotifyUI receivers.
+#include "toolkit/UIDefs.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace DuiLib {
+
+class CControlUI;
+class CComboUI;
+
+// A notification from a control: its type ("click", "itemselect", "textchanged", "setfocus", "killfocus",
+// "windowinit") and the control that sent it.
+struct TNotifyUI {
+    std::wstring sType;
+    std::wstring sVirtualWnd;
+    CControlUI* pSender = nullptr;
+    DWORD dwTimestamp = 0;
+    POINT ptMouse;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+};
+
+class INotifyUI {
+public:
+    virtual void Notify(TNotifyUI& msg) = 0;
+protected:
+    ~INotifyUI() = default;
+};
+
+// Sees every message the paint manager handles before it does; set bHandled to stop it there.
+class IMessageFilterUI {
+public:
+    virtual LRESULT MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) = 0;
+protected:
+    ~IMessageFilterUI() = default;
+};
+
+// Events the paint manager sends to controls (CControlUI::DoEvent).
+enum E_UIEVENT {
+    UIEVENT_MOUSEMOVE = 1, UIEVENT_MOUSELEAVE, UIEVENT_MOUSEENTER, UIEVENT_BUTTONDOWN, UIEVENT_BUTTONUP,
+    UIEVENT_DBLCLICK, UIEVENT_SCROLLWHEEL, UIEVENT_KEYDOWN, UIEVENT_KEYUP, UIEVENT_CHAR, UIEVENT_SETFOCUS,
+    UIEVENT_KILLFOCUS, UIEVENT_TIMER,
+};
+
+struct TEventUI {
+    int Type = 0;
+    CControlUI* pSender = nullptr;
+    DWORD dwTimestamp = 0;
+    POINT ptMouse;
+    wchar_t chKey = 0;
+    WORD wKeyState = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+};
+
+// A font of the layout's font table. `size` is the pixel height of the font (its em size).
+struct TFontInfo {
+    std::wstring sFontName;
+    int iSize = 12;
+    bool bBold = false;
+    bool bUnderline = false;
+    bool bItalic = false;
+};
+using HFONT = const TFontInfo*;
+
+// A loaded PNG image (premultiplied ARGB32 surface owned by the paint manager).
+struct TImageInfo {
+    cairo_surface_t* surface = nullptr;
+    int nX = 0;
+    int nY = 0;
+};
+
+class CPaintManagerUI {
+public:
+    CPaintManagerUI();
+    ~CPaintManagerUI();
+    CPaintManagerUI(const CPaintManagerUI&) = delete;
+    CPaintManagerUI& operator=(const CPaintManagerUI&) = delete;
+
+    // ---- Process --------------------------------------------------------------------------------------
+    static void SetInstance(HINSTANCE hInst);
+    static HINSTANCE GetInstance();
+    // The executable's folder, ending with "/".
+    static std::wstring GetInstancePath();
+    // The folder layouts and images are read from (the skin folder); a "/" is appended when missing.
+    static void SetResourcePath(const std::wstring& path);
+    static const std::wstring& GetResourcePath();
+    // Runs GetMessage / DispatchMessage until WM_QUIT.
+    static void MessageLoop();
+    // Handles every message that is waiting now (posted messages, due timers, paints, input), then
+    // returns without waiting. For tests and for loops of their own.
+    static void ProcessPendingMessages();
+
+    // ---- Window -----------------------------------------------------------------------------------------
+    // Binds the manager to its window (null: a manager without window, which paints only on request).
+    void Init(HWND hWnd);
+    HWND GetPaintWindow() const { return m_hWndPaint; }
+    // A Cairo context on a small private picture, valid for the manager's life: for measuring text.
+    HDC GetPaintDC() const;
+    SIZE GetClientSize() const;
+    SIZE GetInitSize() const { return m_szInitWindowSize; }
+    void SetInitSize(int cx, int cy);
+    RECT GetCaptionRect() const { return m_rcCaption; }
+    void SetCaptionRect(const RECT& rc) { m_rcCaption = rc; }
+    SIZE GetRoundCorner() const { return m_szRoundCorner; }
+    void SetRoundCorner(int cx, int cy) { m_szRoundCorner = SIZE{cx, cy}; }
+    SIZE GetMinInfo() const { return m_szMinWindow; }
+    void SetMinInfo(int cx, int cy) { m_szMinWindow = SIZE{cx, cy}; }
+
+    // ---- Controls ---------------------------------------------------------------------------------------
+    // Makes `root` the manager's tree (the manager owns it and deletes the previous one); false for null.
+    bool AttachDialog(CControlUI* root);
+    CControlUI* GetRoot() const { return m_pRoot; }
+    // Called by controls that join the tree: registers their name for FindControl.
+    bool InitControls(CControlUI* pControl, CControlUI* pParent = nullptr);
+    // Called by controls that leave the tree (or are destroyed): forgets them everywhere.
+    void ReapObjects(CControlUI* pControl);
+    // The control with that name, or null. With several of one name the first in tree order wins.
+    CControlUI* FindControl(const std::wstring& name) const;
+    // The topmost visible, enabled-for-mouse control at the client point, or null.
+    CControlUI* FindControl(POINT pt) const;
+    CControlUI* FindSubControlByName(CControlUI* parent, const std::wstring& name) const;
+    CControlUI* FindSubControlByPoint(CControlUI* parent, POINT pt) const;
+
+    CControlUI* GetFocus() const { return m_pFocus; }
+    void SetFocus(CControlUI* pControl);
+    // Marks the layout as stale; the next paint lays the tree out again.
+    void NeedUpdate() { m_bUpdateNeeded = true; Invalidate(); }
+    // Marks the whole window (or a rectangle of it) for repainting.
+    void Invalidate();
+    void Invalidate(const RECT& rc);
+    // Lays the tree out now when it is stale.
+    void UpdateLayout();
+
+    // ---- Notifications ----------------------------------------------------------------------------------
+    bool AddNotifier(INotifyUI* pNotifier);
+    bool RemoveNotifier(INotifyUI* pNotifier);
+    // Delivers a notification to every notifier now, in registration order.
+    void SendNotify(CControlUI* pControl, const std::wstring& type, WPARAM wParam = 0, LPARAM lParam = 0);
+    void SendNotify(TNotifyUI& msg);
+    bool AddPreMessageFilter(IMessageFilterUI* pFilter);
+    bool RemovePreMessageFilter(IMessageFilterUI* pFilter);
+    bool AddMessageFilter(IMessageFilterUI* pFilter);
+    bool RemoveMessageFilter(IMessageFilterUI* pFilter);
+    // Control timers: UIEVENT_TIMER reaches the control every `elapse` ms (caret blinking).
+    bool SetTimer(CControlUI* pControl, UINT nTimerID, UINT uElapse);
+    bool KillTimer(CControlUI* pControl, UINT nTimerID);
+
+    // ---- Resources --------------------------------------------------------------------------------------
+    // Adds font `id` (replacing one of the same id). The first font added, or one marked default, is the
+    // default font (id -1).
+    void AddFont(int id, const std::wstring& name, int size, bool bold, bool underline, bool italic, bool isDefault = false);
+    // Font `id`, or the default font for an unknown id. Never null.
+    HFONT GetFont(int id) const;
+    HFONT GetDefaultFontInfo() const { return GetFont(-1); }
+    bool HasFont(int id) const { return m_fonts.count(id) != 0; }
+    DWORD GetDefaultFontColor() const { return m_dwDefaultFontColor; }
+    void SetDefaultFontColor(DWORD c) { m_dwDefaultFontColor = c; }
+    DWORD GetDefaultDisabledColor() const { return m_dwDefaultDisabledColor; }
+    void SetDefaultDisabledColor(DWORD c) { m_dwDefaultDisabledColor = c; }
+    // The PNG image `file` below the resource path, loaded once and cached; null when it cannot be read or
+    // the name leaves the resource folder (an absolute name or a ".." component).
+    const TImageInfo* GetImage(const std::wstring& file);
+
+    // ---- Messages and painting --------------------------------------------------------------------------
+    // The window's messages pass through here first; true when handled (lRes then holds the result).
+    bool MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
+    // Lays out when needed and paints the whole tree into the window's picture; returns that picture
+    // (owned by the manager, client size, premultiplied ARGB32), or null when there is nothing to paint.
+    cairo_surface_t* PaintNow();
+    // Paints the tree and writes the picture to a PNG file; false on any failure.
+    bool SaveToPng(const std::string& path);
+
+    // The combo whose drop-down list is open, drawn above everything else; null when none.
+    CComboUI* GetDropDown() const { return m_pDropDown; }
+    void SetDropDown(CComboUI* pCombo);
+
+private:
+    void DispatchMouse(UINT uMsg, WPARAM wParam, LPARAM lParam);
+    void SetHot(CControlUI* pControl, POINT pt);
+    void ApplyRegionMask(cairo_surface_t* surface) const;
+
+    HWND m_hWndPaint = nullptr;
+    CControlUI* m_pRoot = nullptr;
+    CControlUI* m_pFocus = nullptr;
+    CControlUI* m_pEventHover = nullptr;
+    CControlUI* m_pEventClick = nullptr;
+    CComboUI* m_pDropDown = nullptr;
+    bool m_bUpdateNeeded = true;
+    SIZE m_szInitWindowSize{0, 0};
+    SIZE m_szMinWindow{0, 0};
+    SIZE m_szRoundCorner{0, 0};
+    RECT m_rcCaption;
+    DWORD m_dwDefaultFontColor = 0xFF000000;
+    DWORD m_dwDefaultDisabledColor = 0xFFA7A6AA;
+    std::map<std::wstring, CControlUI*> m_nameCache;
+    std::vector<INotifyUI*> m_notifiers;
+    std::vector<IMessageFilterUI*> m_preFilters;
+    std::vector<IMessageFilterUI*> m_filters;
+    struct _tagControlTimer {
+        CControlUI* control;
+        UINT id;
+        UINT_PTR key;
+    };
+    std::vector<_tagControlTimer> m_timers;
+    UINT_PTR m_nextTimerKey = 0x10000;
+    std::map<int, TFontInfo> m_fonts;
+    int m_defaultFontId = -1;
+    TFontInfo m_builtinFont;
+    std::map<std::wstring, TImageInfo> m_images;
+    cairo_surface_t* m_backBuffer = nullptr;
+    cairo_surface_t* m_measureSurface = nullptr;
+    cairo_t* m_measureDC = nullptr;
+};
+
+} // namespace DuiLib

@@ -1,0 +1,40 @@
+#pragma once
+// Support for tests and review tools: input injected through the same path as real input, window capture,
+// and a hook that runs whenever a message loop (also a modal one) has nothing to do.
+#include "toolkit/UIDefs.h"
+
+#include <functional>
+#include <string>
+
+namespace DuiLib {
+
+class CControlUI;
+
+namespace UITesting {
+
+// Queues a mouse move, left button down and left button up at the client point (x, y).
+bool InjectClick(HWND hWnd, int x, int y);
+// Queues a click at the centre of the control's rectangle (in its window). False when the control has no
+// window or is not visible.
+bool ClickControl(CControlUI* pControl);
+bool InjectMouseMove(HWND hWnd, int x, int y);
+bool InjectMouseWheel(HWND hWnd, int x, int y, int delta);
+// Queues WM_KEYDOWN and WM_KEYUP of a virtual key (VK_*).
+bool InjectKey(HWND hWnd, WPARAM vk);
+// Queues WM_CHAR for every character of the text.
+bool InjectText(HWND hWnd, const std::wstring& text);
+// Paints the window now and writes its picture (client size, transparent outside the window's region)
+// to a PNG file; false when the window is dead or the file cannot be written.
+bool CaptureWindow(HWND hWnd, const std::string& pngPath);
+// The pixel (0xAARRGGBB, not premultiplied) of the window's current picture at the client point; 0 when
+// outside or dead.
+DWORD GetPixel(HWND hWnd, int x, int y);
+// Called by every message loop when no message is waiting, before it sleeps; the hook may post messages
+// or inject input. An empty function removes the hook.
+void SetIdleHook(std::function<void()> hook);
+// Runs message loops until `done` returns true (checked whenever the queue is empty) or `maxIdleRounds`
+// idle rounds have passed; returns `done()`.
+bool PumpUntil(const std::function<bool()>& done, int maxIdleRounds = 2000);
+
+} // namespace UITesting
+} // namespace DuiLib

@@ -1,0 +1,15 @@
+#pragma once
+// The whole toolkit in one include.
+#include "toolkit/UIBase.h"
+#include "toolkit/UIButton.h"
+#include "toolkit/UICombo.h"
+#include "toolkit/UIContainer.h"
+#include "toolkit/UIControl.h"
+#include "toolkit/UIDefs.h"
+#include "toolkit/UIDlgBuilder.h"
+#include "toolkit/UIEdit.h"
+#include "toolkit/UILabel.h"
+#include "toolkit/UIManager.h"
+#include "toolkit/UIProgress.h"
+#include "toolkit/UIRender.h"
+#include "toolkit/WindowImplBase.h"
