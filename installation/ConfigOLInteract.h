@@ -4,6 +4,11 @@
 
 #include <string>
 
+// The running product that the installer must not find in its way.
+inline constexpr const wchar_t* kProductProcessName = L"Brindlex Restorix.exe";
+// The longest parameter text the installer is given; a longer one is never cut (it would name a cut folder).
+inline constexpr size_t kMaxParameterChars = 1024;
+
 class CConfigOLInteract : public IOLInteract {
 public:
     CConfigOLInteract(const std::wstring& installerPath, const std::wstring& progressFile, const std::wstring& label,
@@ -11,12 +16,21 @@ public:
     // Joins the poller when the caller did not (a joinable thread must never be destroyed).
     ~CConfigOLInteract() override;
 
-    // Stops a running copy of the product, starts the installer (when its signature is trusted and its
-    // parameter text fits) and waits for it to end. Always true: the outcome is judged by the program file.
+    // Stops a running copy of the product, starts the installer when its signature is trusted and its
+    // parameter text fits, and waits for it to end. Always true: the controller judges the outcome by the
+    // program file. The poller runs until the installer ends or reports 100.
     bool Run() override;
-    // The percent on the first line of a fresh copy of the progress file; 0 (and no report) when the file is
-    // missing, unreadable or empty. Reports (display name, value) otherwise.
+    // The percent on the first line of a fresh copy of the progress file (the name followed by "1"); 0 and no
+    // report when the file is missing, unreadable or empty. Reports (display name, value) otherwise.
     double GetPercent() override;
+
+    // The installer's parameter text for the work folder (ending with "/"), the installation folder, the
+    // installer language (lower-cased here) and the consent. Paths are quoted so the installer receives each
+    // as one argument whatever it holds. Empty when the text would exceed kMaxParameterChars.
+    static std::wstring BuildParameters(const std::wstring& workDir, const std::wstring& installDir,
+                                        const std::wstring& language, bool agreeImprove);
+    // The leading decimal number of `line`, as the C function atof reads it (in the C locale); 0 when none.
+    static double ParsePercent(const std::string& line);
 
 private:
     void PollProgress();

@@ -4,24 +4,46 @@
 #include "installation/OLInteract.h"
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 
-class CCInnosetupOLInteract : public IOLInteract, public ChainerSample::MmioChainer, public ChainerSample::IProgressObserver {
+// Where the .NET Framework 4 records its release, and the first release of 4.5.2.
+inline constexpr const wchar_t* kNetFrameworkKey = L"SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Full";
+inline constexpr uint32_t kFirstRelease452 = 379893;
+
+class CCInnosetupOLInteract : public IOLInteract,
+                              public ChainerSample::MmioChainer,
+                              public ChainerSample::IProgressObserver {
 public:
+    // The section, events and mutex are created here and live as long as the driver.
     CCInnosetupOLInteract(const std::wstring& installerPath, const std::wstring& progressFile,
                           const std::wstring& label, const ProgressCallback& onProgress);
+    ~CCInnosetupOLInteract() override;
 
-    // False when nothing was done (prerequisite present or switched off) or the installer could not be started
-    // (untrusted signature included); true when it ran, whatever its outcome. Blocks until the chainee is done.
+    // False when nothing was done (prerequisite present or switched off by "install_netframe" = 1) or the
+    // installer could not be started (an untrusted signature included); true when it ran, whatever its outcome.
+    // Blocks until the chainee is done or its process has ended; reports on the calling thread.
     bool Run() override;
     double GetPercent() override { return percent.load(); }
 
-    // True when the registry store holds a release of 4.5.2 or later; false on any failure.
+    // True when the registry store holds a .NET Framework 4 release of 4.5.2 or later; false on any failure.
     static bool IsPrerequisitePresent();
+    // The setting "install_netframe" read as a decimal integer (leading blanks and a sign allowed, reading
+    // stops at the first non-digit; 0 when there is no number).
+    static long ParseSetting(const std::wstring& text);
+    // The answer to a chainee's question: the close-applications question is answered "no" (7), every other
+    // code 0.
+    static DWORD AnswerFor(DWORD code);
+    // Forgets the process-wide time stamp of the progress thinning (a new run starts afresh).
+    static void ResetProgressThinning();
 
     void OnProgress(unsigned char progress) override;
     void OnFinished(HRESULT result) override;
     DWORD OnMessage(DWORD code, const void* data, DWORD length) override;
+
+protected:
+    // Milliseconds of a steady clock; tests give their own.
+    virtual uint64_t TickCount() const;
 
 private:
     std::atomic<double> percent{0.0};

@@ -1,0 +1,36 @@
+#include "installation/InstallerTrust.h"
+
+#include "app/InstallPublic.h"
+#include "common/PathHelpers.h"
+#include "common/TextHelpers.h"
+#include "settings/ProfileSection.h"
+
+#include <vector>
+
+namespace {
+
+constexpr size_t kSectionBufferChars = 4096;
+
+} // namespace
+
+_tagTrustResult CheckInstallerTrust(const std::wstring& installerPath, const std::wstring& configPath)
+{
+    std::vector<std::wstring> anchors;
+    if (!configPath.empty()) {
+        std::wstring skinFolder = ParentFolder(configPath);
+        for (const std::wstring& line : ReadProfileSection(configPath, L"Trust", kSectionBufferChars)) {
+            size_t eq = line.find(L'=');
+            if (eq == std::wstring::npos || TrimWhitespace(line.substr(0, eq)) != L"publisher_ca")
+                continue;
+            std::wstring file = TrimWhitespace(line.substr(eq + 1));
+            if (!file.empty() && !skinFolder.empty())
+                anchors.push_back(skinFolder + L"/" + file);
+        }
+    }
+    return VerifyFileSignature(installerPath, anchors, true);
+}
+
+_tagTrustResult CheckInstallerTrust(const std::wstring& installerPath)
+{
+    return CheckInstallerTrust(installerPath, CInstallPublic::Instance()->configPath);
+}

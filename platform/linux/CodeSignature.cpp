@@ -1,0 +1,253 @@
+#include "platform/CodeSignature.h"
+
+#include "common/TextHelpers.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <openssl/bio.h>
+#include <openssl/cms.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const std::string kMarker = "~Module signature appended~\n";
+constexpr size_t kTrailerSize = 12;
+constexpr uint8_t kIdPkcs7 = 2;
+
+template <typename T, void (*Free)(T*)>
+struct Deleter {
+    void operator()(T* p) const { Free(p); }
+};
+using BioPtr = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
+using CmsPtr = std::unique_ptr<CMS_ContentInfo, Deleter<CMS_ContentInfo, CMS_ContentInfo_free>>;
+using StorePtr = std::unique_ptr<X509_STORE, Deleter<X509_STORE, X509_STORE_free>>;
+using StoreCtxPtr = std::unique_ptr<X509_STORE_CTX, Deleter<X509_STORE_CTX, X509_STORE_CTX_free>>;
+using X509Ptr = std::unique_ptr<X509, Deleter<X509, X509_free>>;
+using KeyPtr = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
+
+void FreeX509Stack(STACK_OF(X509)* stack) { sk_X509_pop_free(stack, X509_free); }
+using X509StackPtr = std::unique_ptr<STACK_OF(X509), Deleter<STACK_OF(X509), FreeX509Stack>>;
+
+bool ReadWhole(const std::string& path, std::string& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+std::string OpenSslError()
+{
+    unsigned long code = ERR_get_error();
+    ERR_clear_error();
+    if (code == 0)
+        return "unknown error";
+    char text[256];
+    ERR_error_string_n(code, text, sizeof(text));
+    return text;
+}
+
+_tagTrustResult Verdict(E_TRUST_VERDICT verdict, const std::string& reason)
+{
+    _tagTrustResult result;
+    result.verdict = verdict;
+    result.reason = reason;
+    return result;
+}
+
+// The length of the file's own bytes and the signature's position; false when no signature is appended.
+// `malformed` is set when a marker is there but the trailer does not describe a PKCS#7 signature inside the file.
+bool LocateSignature(const std::string& bytes, size_t& contentSize, size_t& signatureSize, bool& malformed)
+{
+    malformed = false;
+    if (bytes.size() < kMarker.size() || bytes.compare(bytes.size() - kMarker.size(), kMarker.size(), kMarker) != 0)
+        return false;
+    malformed = true;
+    if (bytes.size() < kMarker.size() + kTrailerSize)
+        return false;
+    const auto* trailer = reinterpret_cast<const uint8_t*>(bytes.data() + bytes.size() - kMarker.size() - kTrailerSize);
+    if (trailer[2] != kIdPkcs7)
+        return false;
+    uint32_t length = (uint32_t(trailer[8]) << 24) | (uint32_t(trailer[9]) << 16) | (uint32_t(trailer[10]) << 8) |
+                      uint32_t(trailer[11]);
+    size_t available = bytes.size() - kMarker.size() - kTrailerSize;
+    if (length == 0 || length > available)
+        return false;
+    signatureSize = length;
+    contentSize = available - length;
+    malformed = false;
+    return true;
+}
+
+bool IsCodeSigningCertificate(X509* cert)
+{
+    uint32_t flags = X509_get_extension_flags(cert);
+    if (!(flags & EXFLAG_XKUSAGE) || !(X509_get_extended_key_usage(cert) & XKU_CODE_SIGN))
+        return false;
+    if ((flags & EXFLAG_KUSAGE) && !(X509_get_key_usage(cert) & KU_DIGITAL_SIGNATURE))
+        return false;
+    return true;
+}
+
+} // namespace
+
+_tagTrustResult VerifyFileSignature(const std::wstring& path, const std::vector<std::wstring>& anchorFiles,
+                                    bool useSystemStore)
+{
+    std::string bytes;
+    if (!ReadWhole(WideToUtf8(path), bytes))
+        return Verdict(TRUST_UNREADABLE, "the file cannot be read");
+    size_t contentSize = 0;
+    size_t signatureSize = 0;
+    bool malformed = false;
+    if (!LocateSignature(bytes, contentSize, signatureSize, malformed))
+        return malformed ? Verdict(TRUST_MALFORMED, "the signature trailer is damaged")
+                         : Verdict(TRUST_UNSIGNED, "the file carries no signature");
+
+    BioPtr signatureBio(BIO_new_mem_buf(bytes.data() + contentSize, static_cast<int>(signatureSize)));
+    CmsPtr cms(signatureBio ? d2i_CMS_bio(signatureBio.get(), nullptr) : nullptr);
+    if (!cms) {
+        ERR_clear_error();
+        return Verdict(TRUST_MALFORMED, "the signature cannot be parsed");
+    }
+    BioPtr content(BIO_new_mem_buf(bytes.data(), static_cast<int>(contentSize)));
+    if (!content || CMS_verify(cms.get(), nullptr, nullptr, content.get(), nullptr,
+                               CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) != 1)
+        return Verdict(TRUST_BAD_SIGNATURE, "the signature does not match the file: " + OpenSslError());
+
+    StorePtr store(X509_STORE_new());
+    if (!store)
+        return Verdict(TRUST_UNTRUSTED, "no trust store: " + OpenSslError());
+    for (const std::wstring& anchor : anchorFiles) {
+        std::string native = WideToUtf8(anchor);
+        if (!native.empty() && access(native.c_str(), R_OK) == 0)
+            X509_STORE_load_file(store.get(), native.c_str());
+    }
+    if (useSystemStore)
+        X509_STORE_set_default_paths(store.get());
+    ERR_clear_error();
+
+    X509StackPtr chainCerts(CMS_get1_certs(cms.get()));
+    STACK_OF(X509)* signers = CMS_get0_signers(cms.get());
+    int count = signers ? sk_X509_num(signers) : 0;
+    _tagTrustResult result = Verdict(TRUST_UNTRUSTED, "the signature names no signer");
+    for (int i = 0; i < count; ++i) {
+        X509* signer = sk_X509_value(signers, i);
+        if (!IsCodeSigningCertificate(signer)) {
+            result = Verdict(TRUST_WRONG_PURPOSE, "the signer's certificate is not for code signing");
+            break;
+        }
+        StoreCtxPtr ctx(X509_STORE_CTX_new());
+        if (!ctx || X509_STORE_CTX_init(ctx.get(), store.get(), signer, chainCerts.get()) != 1) {
+            result = Verdict(TRUST_UNTRUSTED, "cannot check the certificate chain");
+            break;
+        }
+        if (X509_verify_cert(ctx.get()) == 1) {
+            result = Verdict(TRUST_TRUSTED, "signed by a trusted code-signing certificate");
+            continue;
+        }
+        int error = X509_STORE_CTX_get_error(ctx.get());
+        std::string text = X509_verify_cert_error_string(error);
+        if (error == X509_V_ERR_CERT_HAS_EXPIRED || error == X509_V_ERR_CERT_NOT_YET_VALID)
+            result = Verdict(TRUST_EXPIRED, "a certificate of the signer's chain is not valid now: " + text);
+        else
+            result = Verdict(TRUST_UNTRUSTED, "the signer's certificate is not trusted: " + text);
+        break;
+    }
+    sk_X509_free(signers);
+    ERR_clear_error();
+    return result;
+}
+
+bool SignFile(const std::wstring& path, const std::wstring& keyFile, const std::wstring& certFile, std::string& error)
+{
+    std::string native = WideToUtf8(path);
+    std::string bytes;
+    if (!ReadWhole(native, bytes)) {
+        error = "cannot read " + native;
+        return false;
+    }
+    size_t contentSize = bytes.size();
+    size_t signatureSize = 0;
+    bool malformed = false;
+    if (LocateSignature(bytes, contentSize, signatureSize, malformed))
+        bytes.resize(contentSize);
+    else if (malformed) {
+        error = "the file ends with a damaged signature trailer";
+        return false;
+    }
+
+    BioPtr keyBio(BIO_new_file(WideToUtf8(keyFile).c_str(), "r"));
+    KeyPtr key(keyBio ? PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr) : nullptr);
+    if (!key) {
+        error = "cannot read the private key: " + OpenSslError();
+        return false;
+    }
+    BioPtr certBio(BIO_new_file(WideToUtf8(certFile).c_str(), "r"));
+    X509Ptr cert(certBio ? PEM_read_bio_X509(certBio.get(), nullptr, nullptr, nullptr) : nullptr);
+    if (!cert) {
+        error = "cannot read the certificate: " + OpenSslError();
+        return false;
+    }
+    X509StackPtr chain(sk_X509_new_null());
+    while (X509* extra = PEM_read_bio_X509(certBio.get(), nullptr, nullptr, nullptr))
+        sk_X509_push(chain.get(), extra);
+    ERR_clear_error();
+
+    BioPtr content(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())));
+    CmsPtr cms(CMS_sign(cert.get(), key.get(), chain.get(), content.get(), CMS_BINARY | CMS_DETACHED | CMS_NOSMIMECAP));
+    if (!cms) {
+        error = "cannot sign: " + OpenSslError();
+        return false;
+    }
+    unsigned char* der = nullptr;
+    int derSize = i2d_CMS_ContentInfo(cms.get(), &der);
+    if (derSize <= 0) {
+        error = "cannot encode the signature: " + OpenSslError();
+        return false;
+    }
+    bytes.append(reinterpret_cast<const char*>(der), static_cast<size_t>(derSize));
+    OPENSSL_free(der);
+    uint8_t trailer[kTrailerSize] = {0, 0, kIdPkcs7, 0, 0, 0, 0, 0};
+    uint32_t length = static_cast<uint32_t>(derSize);
+    trailer[8] = static_cast<uint8_t>(length >> 24);
+    trailer[9] = static_cast<uint8_t>(length >> 16);
+    trailer[10] = static_cast<uint8_t>(length >> 8);
+    trailer[11] = static_cast<uint8_t>(length);
+    bytes.append(reinterpret_cast<const char*>(trailer), kTrailerSize);
+    bytes += kMarker;
+
+    struct stat st {};
+    mode_t mode = stat(native.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    std::string temp = native + ".signing";
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd < 0) {
+        error = "cannot write " + temp;
+        return false;
+    }
+    size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
+        if (n <= 0)
+            break;
+        written += static_cast<size_t>(n);
+    }
+    bool ok = written == bytes.size() && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (!ok || rename(temp.c_str(), native.c_str()) != 0) {
+        unlink(temp.c_str());
+        error = "cannot replace " + native;
+        return false;
+    }
+    return true;
+}
