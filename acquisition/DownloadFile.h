@@ -1,0 +1,108 @@
+#pragma once
+// One byte-range segment of one file: a worker thread downloads it into its own part file, resuming after
+// errors from what the part file already holds.
+#include "acquisition/DownloadTypes.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+enum class SegmentState : int { Idle = 0, Running = 1, Done = 2, Stopped = 3 };
+
+inline constexpr const char* kDownloaderUserAgent = "BRINDLEX-RSX8.8-DOWNLOADER";
+
+class CDownloadFile {
+public:
+    // A segment of the file at `address` (UTF-8) that will form `targetPath`. Idle, nothing on disk yet.
+    CDownloadFile(const std::string& address, const std::wstring& targetPath);
+    // Stops and joins a worker that still runs.
+    ~CDownloadFile();
+    CDownloadFile(const CDownloadFile&) = delete;
+    CDownloadFile& operator=(const CDownloadFile&) = delete;
+
+    // Places the segment at [start, start + length) of a plan with `unit` bytes per segment and deletes any
+    // part file of that name. When the old part file cannot be deleted, every attempt tries again and fails
+    // while it is still there, so the segment never resumes from stale bytes.
+    void Setup(uint32_t start, uint32_t length, uint32_t unit);
+    // False when the segment is Done. Otherwise joins an earlier worker, sets Running and starts a new worker.
+    bool Start();
+    // False when there is no worker to join. Otherwise sets Stopped, makes the worker leave its transfer,
+    // joins it and releases the transfer and the part file.
+    bool Stop();
+    // Frees the transfer handle (if any), sets the stop flag and closes the part file.
+    void Release();
+    // Time limit of one attempt in seconds (180 unless changed; tests shorten it). Applies to later attempts.
+    static void SetAttemptTimeLimit(long seconds);
+    // This segment's share of its file in percent (0..100 of the whole file), its speed in bytes per second
+    // and the bytes it holds; outputs are left alone where there is nothing to report. Takes no lock.
+    void GetProgress(double& percent, double& speed, uint32_t& bytes);
+
+    // True while the worker thread runs (not merely while it waits to be joined).
+    bool IsWorkerAlive() const { return workerAlive.load(); }
+    SegmentState GetState() const { return state.load(); }
+    bool IsDone() const { return state.load() == SegmentState::Done; }
+    const std::wstring& GetTargetPath() const { return targetPath; }
+    const std::wstring& GetPartPath() const { return partPath; }
+    const std::string& GetAddress() const { return address; }
+    int GetSegmentIndex() const { return segmentIndex; }
+    uint32_t GetSegmentStart() const { return segmentStart; }
+    uint32_t GetSegmentLength() const { return segmentLength; }
+
+    // Set by the controller before Start(); called on the worker thread.
+    std::function<void(const _tagDownloadInfo&)> onProgress;
+    std::function<void(const std::wstring&)> onFinished;
+    std::function<void(const int&)> onError;
+
+private:
+    void WorkerLoop();
+    void RunAttempt();
+    // Tries once more to delete a part file that Setup could not delete; true when none is left.
+    bool ClearStalePart();
+    bool OpenPartFile();
+    void ClosePartFile();
+    // Whether the response now arriving starts at the byte this attempt asked for.
+    bool ResponseStartsAtRequest();
+
+    static size_t WriteRule(char* data, size_t size, size_t count, void* self);
+    static size_t HeaderRule(char* data, size_t size, size_t count, void* self);
+    static int ProgressRule(void* self, curl_off_t expected, curl_off_t received, curl_off_t, curl_off_t);
+    // Ends the attempt: counts a failure unless the segment is being stopped, and gives up after three.
+    void FailAttempt(int code);
+
+    std::thread worker;
+    std::atomic<bool> stopFlag{false};
+    std::FILE* partFile = nullptr;
+    std::mutex fileLock;
+    uint32_t alreadyInFile = 0;
+    CURL* transfer = nullptr;
+    uint32_t segmentStart = 0;
+    std::atomic<int> failures{0};
+    std::atomic<SegmentState> state{SegmentState::Idle};
+    std::atomic<uint32_t> remoteSize{0};
+    std::mutex handleLock;
+    std::wstring targetPath;
+    std::wstring partPath;
+    std::string address;
+    int segmentIndex = 0;
+    uint32_t segmentLength = 0;
+    std::atomic<uint32_t> received{0};
+    std::atomic<double> speed{0.0};
+    uint32_t segmentUnit = 0;
+    std::atomic<double> lastPercent{0.0};
+
+    // Our additions: the join guard between Start() and Stop() on different threads, the running mark, a part
+    // file Setup could not delete, and what the current attempt asked for and was answered.
+    std::mutex threadLock;
+    std::atomic<bool> workerAlive{false};
+    std::atomic<bool> stalePart{false};
+    uint64_t requestFirst = 0;
+    std::string contentRange;
+    bool responseChecked = false;
+    bool responseAccepted = false;
+};

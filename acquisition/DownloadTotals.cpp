@@ -1,0 +1,7 @@
+#include "acquisition/DownloadTotals.h"
+
+_tagDownloadTotals& DownloadTotals()
+{
+    static _tagDownloadTotals totals;
+    return totals;
+}

@@ -1,0 +1,135 @@
+#include "acquisition/FStream.h"
+
+#include "common/FileHelpers.h"
+#include "common/Singleton.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <iostream>
+#include <unistd.h>
+
+namespace {
+
+using Holder = CSingletonHolder<CFStream>;
+
+constexpr size_t kMergeBufferBytes = 26214400;  // 25 MiB, one buffer per target
+
+bool CopyThroughBuffer(int from, int to, std::string& buffer)
+{
+    if (buffer.size() < kMergeBufferBytes)
+        buffer.resize(kMergeBufferBytes);
+    for (;;) {
+        ssize_t got = ::read(from, buffer.data(), buffer.size());
+        if (got == 0)
+            return true;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        for (ssize_t done = 0; done < got;) {
+            ssize_t put = ::write(to, buffer.data() + done, static_cast<size_t>(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                return false;
+            done += put;
+        }
+    }
+}
+
+} // namespace
+
+bool AppendFileTo(const std::wstring& from, int to, std::string& buffer)
+{
+    int in = ::open(NativePath(from).c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    bool ok = true;
+    bool kernelCopy = true;
+    for (;;) {
+        ssize_t n = ::copy_file_range(in, nullptr, to, nullptr, 1 << 30, 0);
+        if (n == 0)
+            break;
+        if (n > 0)
+            continue;
+        if (errno == EINTR)
+            continue;
+        // Not offered between these files: continue from where the kernel stopped, through the buffer.
+        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF) {
+            kernelCopy = false;
+            break;
+        }
+        ok = false;
+        break;
+    }
+    if (ok && !kernelCopy)
+        ok = CopyThroughBuffer(in, to, buffer);
+    ::close(in);
+    return ok;
+}
+
+CFStream* CFStream::Instance() { return Holder::Instance(); }
+CFStream* CFStream::Existing() { return Holder::Existing(); }
+void CFStream::DestroyInstance() { Holder::Destroy(); }
+
+CFStream::~CFStream() { WaitMerge(); }
+
+bool CFStream::Merge(const std::multimap<std::wstring, std::wstring>& newParts,
+                     const std::function<void(const MergedFiles&)>& onMerged)
+{
+    std::lock_guard<std::mutex> guard(mergeLock);
+    if (mergeThread.joinable())
+        mergeThread.join();
+    parts = newParts;
+    // One receiver per merge: a receiver of an earlier merge must not hear this one's result.
+    receiver.disconnect();
+    if (onMerged)
+        receiver = merged.connect(onMerged);
+    mergeThread = std::thread(&CFStream::MergeThread, this);
+    return true;
+}
+
+void CFStream::WaitMerge()
+{
+    std::lock_guard<std::mutex> guard(mergeLock);
+    if (mergeThread.joinable())
+        mergeThread.join();
+}
+
+void CFStream::MergeThread()
+{
+    MergedFiles result;
+    try {
+        std::string buffer;
+        for (auto it = parts.begin(); it != parts.end();) {
+            auto end = parts.upper_bound(it->first);
+            currentTarget = it->first;
+            result[currentTarget] = std::prev(end)->second;
+            if (std::next(it) == end) {
+                RemoveFile(currentTarget);
+                std::rename(NativePath(it->second).c_str(), NativePath(currentTarget).c_str());
+                it = end;
+                continue;
+            }
+            int out = ::open(NativePath(currentTarget).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (out < 0) {
+                merged(result);
+                return;
+            }
+            for (; it != end; ++it) {
+                if (!AppendFileTo(it->second, out, buffer)) {
+                    ::close(out);
+                    merged(result);
+                    return;
+                }
+                RemoveFile(it->second);
+            }
+            ::close(out);
+        }
+    } catch (const std::exception& error) {
+        std::cout << error.what() << std::endl;
+    }
+    merged(result);
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The part-file merger: joins the part files of finished downloads into their target files on a thread of its own.
+#include <boost/signals2.hpp>
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+using MergedFiles = std::map<std::wstring, std::wstring>;
+
+class CFStream {
+public:
+    // The process-wide merger, created on first use. Never null.
+    static CFStream* Instance();
+    // The merger when it exists, else null; never creates it.
+    static CFStream* Existing();
+    // Deletes the merger (joining a merge that still runs); a later Instance() makes a new one.
+    static void DestroyInstance();
+
+    ~CFStream();
+    CFStream(const CFStream&) = delete;
+    CFStream& operator=(const CFStream&) = delete;
+
+    // Takes a copy of `parts` (target path -> part path, the parts of one target in segment order), makes
+    // `onMerged` the one receiver of the result, waits for an earlier merge and starts merging. Returns true.
+    bool Merge(const std::multimap<std::wstring, std::wstring>& parts,
+               const std::function<void(const MergedFiles&)>& onMerged);
+    // Waits for a merge that still runs.
+    void WaitMerge();
+
+    // Emitted once per merge on the merge thread: every target processed (also one whose merge failed)
+    // mapped to its last part path.
+    boost::signals2::signal<void(const MergedFiles&)> merged;
+
+private:
+    template <typename T> friend class CSingletonHolder;
+    CFStream() = default;
+    void MergeThread();
+
+    std::wstring currentTarget;
+    std::multimap<std::wstring, std::wstring> parts;
+    std::thread mergeThread;
+    std::mutex mergeLock;  // serialises Merge and WaitMerge
+    boost::signals2::connection receiver;
+};
+
+// Appends every byte of the file at `from` to the open descriptor `to`, through the kernel's copy where the
+// file system offers it, else through `buffer`. False when `from` cannot be opened or a read or write fails.
+bool AppendFileTo(const std::wstring& from, int to, std::string& buffer);

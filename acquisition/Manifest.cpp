@@ -1,0 +1,101 @@
+#include "acquisition/Manifest.h"
+
+#include "acquisition/TransferSecurity.h"
+#include "app/InstallPublic.h"
+#include "common/PathHelpers.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+namespace {
+
+std::mutex& RemoteTimesLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+size_t AppendToBuffer(char* data, size_t size, size_t count, void* buffer)
+{
+    static_cast<std::string*>(buffer)->append(data, size * count);
+    return size * count;
+}
+
+size_t DiscardData(char*, size_t size, size_t count, void*) { return size * count; }
+
+} // namespace
+
+void StoreRemoteFileTime(const std::string& fileName, int64_t time)
+{
+    std::lock_guard<std::mutex> guard(RemoteTimesLock());
+    CInstallPublic::Instance()->remoteFileTimes[fileName] = time;
+}
+
+int64_t LookupRemoteFileTime(const std::string& fileName)
+{
+    std::lock_guard<std::mutex> guard(RemoteTimesLock());
+    const auto& times = CInstallPublic::Instance()->remoteFileTimes;
+    auto it = times.find(fileName);
+    return it == times.end() ? 0 : it->second;
+}
+
+unsigned int ManifestSize(int64_t size)
+{
+    return size > 0 && size <= static_cast<int64_t>(UINT32_MAX) ? static_cast<unsigned int>(size) : 0u;
+}
+
+std::string FetchText(const std::string& url)
+{
+    std::string body;
+    CURL* handle = curl_easy_init();
+    if (!handle)
+        return body;
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_HEADER, 0L);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, 3L);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 3L);
+    curl_easy_setopt(handle, CURLOPT_DNS_CACHE_TIMEOUT, 3L);
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 3L);
+    curl_easy_setopt(handle, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(0));
+    curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &AppendToBuffer);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+    // Without verification nothing is fetched at all.
+    if (ApplyTransferSecurity(handle) == CURLE_OK)
+        curl_easy_perform(handle);
+    curl_easy_cleanup(handle);
+    return body;
+}
+
+int64_t GetRemoteFileInfo(const std::string& address)
+{
+    CURL* handle = curl_easy_init();
+    if (!handle)
+        return 0;
+    int64_t size = 0;
+    bool ready = curl_easy_setopt(handle, CURLOPT_URL, address.c_str()) == CURLE_OK &&
+                 curl_easy_setopt(handle, CURLOPT_FILETIME, 1L) == CURLE_OK &&
+                 curl_easy_setopt(handle, CURLOPT_HEADER, 1L) == CURLE_OK &&
+                 curl_easy_setopt(handle, CURLOPT_NOBODY, 1L) == CURLE_OK &&
+                 curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &DiscardData) == CURLE_OK &&
+                 ApplyTransferSecurity(handle) == CURLE_OK;
+    if (ready) {
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT, 3L);
+        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 3L);
+        curl_easy_setopt(handle, CURLOPT_DNS_CACHE_TIMEOUT, 3L);
+        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+        if (curl_easy_perform(handle) == CURLE_OK) {
+            curl_off_t fileTime = -1;
+            if (curl_easy_getinfo(handle, CURLINFO_FILETIME_T, &fileTime) == CURLE_OK && fileTime >= 0)
+                StoreRemoteFileTime(FileNameFromUrl(address), static_cast<int64_t>(fileTime));
+            curl_off_t length = -1;
+            if (curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 1)
+                size = static_cast<int64_t>(length);
+        }
+    }
+    curl_easy_cleanup(handle);
+    return size;
+}

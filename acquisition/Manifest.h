@@ -1,0 +1,25 @@
+#pragma once
+// Fetching the setup manifest and probing the files it lists over HTTPS.
+#include "acquisition/ManifestParser.h"
+
+#include <cstdint>
+#include <string>
+
+// One HTTPS GET of `url` with 3-second limits; the body received, whatever the status (empty when nothing
+// arrived or the transfer could not be set up).
+std::string FetchText(const std::string& url);
+
+// A HEAD request on `address` without following redirects. Returns the response's content length, 0 when the
+// request failed or no usable length came back. When the server reports a modification time it is stored for
+// the address's file name (see StoreRemoteFileTime).
+int64_t GetRemoteFileInfo(const std::string& address);
+
+// The size as the 32-bit manifest value holds it: a size of 4 GiB or more counts as unknown (0), so it can
+// never be taken for a smaller file.
+unsigned int ManifestSize(int64_t size);
+
+// The server's modification times per file name live in the install context; these helpers read and write
+// them under one lock, because every segment's probe may write them from its own worker thread.
+void StoreRemoteFileTime(const std::string& fileName, int64_t time);
+// The stored time for `fileName`; 0 when none is stored.
+int64_t LookupRemoteFileTime(const std::string& fileName);

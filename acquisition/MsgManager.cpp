@@ -1,0 +1,345 @@
+#include "acquisition/MsgManager.h"
+
+#include "acquisition/DownloadTotals.h"
+#include "acquisition/Manifest.h"
+#include "acquisition/ProgressText.h"
+#include "app/InstallPublic.h"
+#include "common/FileHelpers.h"
+#include "common/PathHelpers.h"
+#include "common/Singleton.h"
+#include "common/TextHelpers.h"
+#include "installation/OLInteract.h"
+
+#include <chrono>
+
+namespace {
+
+using Holder = CSingletonHolder<CMsgManager>;
+
+int64_t NowMilliseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+void JoinIfJoinable(std::mutex& lock, std::thread& thread)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    if (thread.joinable())
+        thread.join();
+}
+
+} // namespace
+
+CMsgManager* CMsgManager::Instance() { return Holder::Instance(); }
+CMsgManager* CMsgManager::Existing() { return Holder::Existing(); }
+void CMsgManager::DestroyInstance() { Holder::Destroy(); }
+
+CMsgManager::CMsgManager() = default;
+
+CMsgManager::~CMsgManager()
+{
+    AbandonManifest();
+    stopFlag = true;
+    JoinIfJoinable(reportMutex, reportThread);
+    JoinIfJoinable(stopAllMutex, stopAllThread);
+    JoinIfJoinable(restartAllMutex, restartAllThread);
+    // Jobs and the merger call back into this object; none of them may outlive it.
+    {
+        std::lock_guard<std::mutex> guard(listMutex);
+        for (const auto& job : jobs) {
+            if (job->IsWorkerAlive())
+                job->Stop();
+        }
+    }
+    if (CFStream* merger = CFStream::Existing())
+        merger->WaitMerge();
+    JoinIfJoinable(installMutex, installThread);
+    {
+        std::lock_guard<std::mutex> guard(manifestMutex);
+        if (manifestThread.joinable())
+            manifestThread.join();
+        for (auto& thread : earlierManifestThreads) {
+            if (thread.joinable())
+                thread.join();
+        }
+    }
+    for (const auto& job : jobs) {
+        job->Stop();
+        job->onProgress = nullptr;
+        job->onFinished = nullptr;
+        job->onError = nullptr;
+    }
+    ClearInstallers();
+}
+
+void CMsgManager::Start(const InfoSlot& infoSlot, const StepSlot& stepSlot, const ErrorSlot& errorSlot)
+{
+    if (infoSlot)
+        InfoSignal.connect(infoSlot);
+    if (stepSlot)
+        StepSignal.connect(stepSlot);
+    if (errorSlot)
+        ErrorSignal.connect(errorSlot);
+    stage = STAGE_DOWNLOADING;
+    std::lock_guard<std::mutex> guard(reportMutex);
+    if (!reportThread.joinable()) {
+        lastReportTime = NowMilliseconds();
+        reportThread = std::thread(&CMsgManager::ReportLoop, this);
+    }
+}
+
+void CMsgManager::Stop()
+{
+    stopFlag = true;
+    AbandonManifest();
+    JoinIfJoinable(reportMutex, reportThread);
+}
+
+void CMsgManager::AddDownload(const std::shared_ptr<CDownloadFile>& job)
+{
+    job->onProgress = [this](const _tagDownloadInfo& info) { OnJobProgress(info); };
+    job->onFinished = [this](const std::wstring& target) { OnJobFinished(target); };
+    job->onError = [this](const int& code) { OnJobError(code); };
+    std::lock_guard<std::mutex> guard(listMutex);
+    jobs.push_back(job);
+}
+
+void CMsgManager::StopAllDownloads()
+{
+    std::lock_guard<std::mutex> guard(stopAllMutex);
+    if (stopAllThread.joinable())
+        stopAllThread.join();
+    stopAllThread = std::thread([this] {
+        std::lock_guard<std::mutex> list(listMutex);
+        for (const auto& job : jobs) {
+            if (job->IsWorkerAlive())
+                job->Stop();
+        }
+    });
+}
+
+void CMsgManager::RestartAllDownloads()
+{
+    std::lock_guard<std::mutex> guard(restartAllMutex);
+    if (restartAllThread.joinable())
+        restartAllThread.join();
+    restartAllThread = std::thread([this] {
+        std::lock_guard<std::mutex> list(listMutex);
+        for (const auto& job : jobs)
+            job->Start();
+    });
+}
+
+void CMsgManager::FetchManifest(const std::string& url, const ManifestCallback& onManifest)
+{
+    std::lock_guard<std::mutex> guard(manifestMutex);
+    uint64_t generation = ++fetchGeneration;
+    manifestUrl = url;
+    manifestCallback = onManifest;
+    // An overtaken fetch runs to its own end and is joined at destruction; its result is dropped.
+    if (manifestThread.joinable())
+        earlierManifestThreads.push_back(std::move(manifestThread));
+    manifestThread = std::thread(&CMsgManager::ManifestThread, this, url, onManifest, generation);
+}
+
+void CMsgManager::AbandonManifest()
+{
+    std::lock_guard<std::mutex> guard(deliveryMutex);
+    abandoned = true;
+}
+
+bool CMsgManager::IsCurrentFetch(uint64_t generation) const
+{
+    return !abandoned && generation == fetchGeneration;
+}
+
+void CMsgManager::ManifestThread(std::string url, ManifestCallback onManifest, uint64_t generation)
+{
+    ManifestMap map;
+    std::string offline;
+    std::string body = FetchText(url);
+    std::string listText;
+    bool listed = ManifestListText(body, listText) && ParseManifest(listText, ",", offline, map);
+    if (listed) {
+        for (auto& [address, size] : map) {
+            if (!IsCurrentFetch(generation))
+                return;
+            size = ManifestSize(GetRemoteFileInfo(address));
+        }
+    }
+    std::lock_guard<std::mutex> guard(deliveryMutex);
+    if (!IsCurrentFetch(generation))
+        return;
+    if (listed && !offline.empty())
+        CInstallPublic::Instance()->offlineLink = Utf8ToWide(offline);
+    if (onManifest)
+        onManifest(map);
+}
+
+void CMsgManager::SetDriverMaker(const DriverMaker& maker)
+{
+    std::lock_guard<std::mutex> guard(driversMutex);
+    driverMaker = maker;
+}
+
+void CMsgManager::AddInstaller(const std::wstring& filePath)
+{
+    CInstallPublic* context = CInstallPublic::Instance();
+    std::wstring spec = context->GetConfigValue(FileNameFromPath(filePath));
+    std::wstring progressFile = context->GetWorkDir() + L"progress.txt";
+    std::function<void(const std::wstring&, const double&)> onProgress =
+        [this](const std::wstring& label, const double& value) { OnInstallProgress(label, value); };
+    DriverMaker maker;
+    {
+        std::lock_guard<std::mutex> guard(driversMutex);
+        maker = driverMaker;
+    }
+    IOLInteract* driver = maker ? maker(spec, progressFile, filePath, onProgress)
+                                : OLInteractFactory::Instance()->CreateOLInteract(spec, progressFile, filePath,
+                                                                                  onProgress);
+    if (!driver)
+        return;
+    std::lock_guard<std::mutex> guard(driversMutex);
+    drivers.push_back(driver);
+}
+
+void CMsgManager::ClearInstallers()
+{
+    std::lock_guard<std::mutex> guard(driversMutex);
+    for (IOLInteract* driver : drivers)
+        delete driver;
+    drivers.clear();
+}
+
+void CMsgManager::StartInstall()
+{
+    std::lock_guard<std::mutex> guard(installMutex);
+    if (installStarted)
+        return;
+    installStarted = true;
+    stage = STAGE_INSTALLING;
+    installThread = std::thread(&CMsgManager::InstallLoop, this);
+}
+
+void CMsgManager::InstallLoop()
+{
+    CInstallPublic* context = CInstallPublic::Instance();
+    std::wstring progressFile = context->GetWorkDir() + L"progress.txt";
+    RemoveFile(progressFile);
+    for (;;) {
+        IOLInteract* driver = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(driversMutex);
+            if (drivers.empty())
+                break;
+            driver = drivers.front();
+            drivers.pop_front();
+        }
+        driver->Run();
+        driver->WaitFinished();
+        delete driver;
+    }
+    RemoveFile(progressFile);
+    RemoveFile(progressFile + L"1");
+    stage = STAGE_FINISHED;
+    stopFlag = true;
+    std::wstring program = context->installDir + context->defaultExeName;
+    E_MSG_STEP step = IsExistingFile(program) ? MSG_STEP_INSTALL_SUCCEEDED : MSG_STEP_INSTALL_FAILED;
+    StepSignal(FilesMap(), step);
+}
+
+void CMsgManager::ReportLoop()
+{
+    while (!stopFlag) {
+        int64_t elapsed = NowMilliseconds() - lastReportTime;
+        if (elapsed <= 500) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            continue;
+        }
+        if (stage == STAGE_DOWNLOADING)
+            ReportProgress();
+        lastReportTime = NowMilliseconds();
+    }
+}
+
+_tagDownloadInfo CMsgManager::BuildProgressReport()
+{
+    const _tagDownloadTotals& totals = DownloadTotals();
+    const double weight = totals.fileWeight.load();
+    double speedSum = 0.0;
+    uint32_t bytesSum = 0;
+    double percentSum = 0.0;
+    for (const auto& job : jobs) {
+        double percent = 0.0, speed = 0.0;
+        uint32_t bytes = 0;
+        job->GetProgress(percent, speed, bytes);
+        speedSum += speed;
+        bytesSum += bytes;
+        percentSum += weight * percent;
+    }
+    _tagDownloadInfo info;
+    info.percent = percentSum;
+    info.speedText = FormatSpeed(speedSum);
+    info.timeLeftText = FormatTimeLeft(static_cast<double>(static_cast<uint32_t>(totals.totalBytes - bytesSum)),
+                                       speedSum);
+    info.kind = INFO_KIND_DOWNLOAD;
+    return info;
+}
+
+void CMsgManager::ReportProgress() { InfoSignal(BuildProgressReport()); }
+
+void CMsgManager::ReportComplete()
+{
+    _tagDownloadInfo info;
+    info.percent = 100.0;
+    info.timeLeftText = "00:00:00";
+    info.speedText = FormatSpeed(0.0);
+    info.kind = INFO_KIND_DOWNLOAD;
+    InfoSignal(info);
+}
+
+void CMsgManager::OnJobProgress(const _tagDownloadInfo&) {}
+
+void CMsgManager::OnJobFinished(const std::wstring&)
+{
+    std::lock_guard<std::mutex> guard(completionMutex);
+    for (const auto& job : jobs) {
+        if (!job->IsDone())
+            return;
+    }
+    std::multimap<std::wstring, std::wstring> parts;
+    for (const auto& job : jobs)
+        parts.emplace(job->GetTargetPath(), job->GetPartPath());
+    if (completionHandled)
+        return;
+    completionHandled = true;
+    stage = STAGE_DOWNLOADED;
+    ReportComplete();
+    stopFlag = true;
+    StepSignal(FilesMap(), MSG_STEP_DOWNLOAD_FINISHED);
+    CFStream::Instance()->Merge(parts, [this](const MergedFiles& files) { OnFilesReady(files); });
+}
+
+void CMsgManager::OnJobError(const int& curlCode) { ErrorSignal(curlCode, MSG_STEP_INSTALL_BEGIN); }
+
+void CMsgManager::OnFilesReady(const FilesMap& files)
+{
+    for (const auto& [target, lastPart] : files) {
+        int64_t time = LookupRemoteFileTime(WideToUtf8(FileNameFromPath(target)));
+        if (IsExistingFile(target))
+            SetFileWriteTime(target, time);
+        AddInstaller(target);
+    }
+    StepSignal(files, MSG_STEP_INSTALL_BEGIN);
+    StartInstall();
+}
+
+void CMsgManager::OnInstallProgress(const std::wstring&, const double& value)
+{
+    _tagDownloadInfo info;
+    info.statusText = L" ";
+    info.percent = value;
+    info.kind = INFO_KIND_INSTALL;
+    InfoSignal(info);
+}

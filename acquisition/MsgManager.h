@@ -1,0 +1,122 @@
+#pragma once
+// The pipeline controller: fetches the manifest, keeps the planned download jobs, reports their progress twice a
+// second, merges the finished parts, queues one installer driver per file and runs the drivers in order.
+#include "acquisition/DownloadFile.h"
+#include "acquisition/DownloadTypes.h"
+#include "acquisition/FStream.h"
+#include "acquisition/ManifestParser.h"
+
+#include <boost/signals2.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class IOLInteract;
+
+using FilesMap = std::map<std::wstring, std::wstring>;
+using InfoSlot = std::function<void(const _tagDownloadInfo&)>;
+using StepSlot = std::function<void(const FilesMap&, const E_MSG_STEP&)>;
+using ErrorSlot = std::function<void(const int&, const E_MSG_STEP&)>;
+// Receives the manifest map on the manifest thread; the answer is not used.
+using ManifestCallback = std::function<bool(const ManifestMap&)>;
+// Makes the driver for one file (spec, progress file, installer path, progress callable); null for none.
+using DriverMaker = std::function<IOLInteract*(const std::wstring&, const std::wstring&, const std::wstring&,
+                                               const std::function<void(const std::wstring&, const double&)>&)>;
+
+class CMsgManager {
+public:
+    // The process-wide controller, created on first use. Never null.
+    static CMsgManager* Instance();
+    // The controller when it exists, else null; never creates it.
+    static CMsgManager* Existing();
+    // Deletes the controller (see the destructor); the entry point calls this before CFStream::DestroyInstance().
+    static void DestroyInstance();
+
+    // Abandons a manifest still being fetched, stops running jobs, waits for a merge in progress, then joins
+    // the report, installation, stop-all, restart-all and manifest threads in that order.
+    ~CMsgManager();
+    CMsgManager(const CMsgManager&) = delete;
+    CMsgManager& operator=(const CMsgManager&) = delete;
+
+    // Connects the three slots, sets STAGE_DOWNLOADING and starts the report loop unless it runs already.
+    void Start(const InfoSlot& infoSlot, const StepSlot& stepSlot, const ErrorSlot& errorSlot);
+    // Ends the report loop and waits for it; a manifest result that has not been delivered yet is dropped.
+    void Stop();
+    // Points the job's callbacks at this controller and appends it. Every job of a run is added before Start().
+    void AddDownload(const std::shared_ptr<CDownloadFile>& job);
+    // Waits for an earlier stop-all walk, then stops every job whose worker runs, on a thread of its own.
+    void StopAllDownloads();
+    // Waits for an earlier restart-all walk, then calls every job's Start() in order, on a thread of its own.
+    void RestartAllDownloads();
+    // Fetches and parses `url` (UTF-8), probes every listed file and calls `onManifest` once with the map, on
+    // a new manifest thread; returns at once. A result whose fetch was overtaken by a newer FetchManifest, or
+    // that finishes after Stop() or AbandonManifest(), is dropped without calling `onManifest`.
+    void FetchManifest(const std::string& url, const ManifestCallback& onManifest);
+    // Drops every manifest result not delivered yet (the window is closing). A delivery under way is waited for.
+    void AbandonManifest();
+    // Queues the driver for the file at `filePath`; a file for which no driver is made stays uninstalled.
+    void AddInstaller(const std::wstring& filePath);
+    // Destroys the queued drivers.
+    void ClearInstallers();
+    // Sets STAGE_INSTALLING and starts the installation thread (once per run; a second call does nothing).
+    void StartInstall();
+    PipelineStage GetStage() const { return static_cast<PipelineStage>(stage.load()); }
+
+    // The job handlers and the merger's and drivers' callables.
+    void OnJobProgress(const _tagDownloadInfo& info);
+    void OnJobFinished(const std::wstring& targetPath);
+    void OnJobError(const int& curlCode);
+    void OnFilesReady(const FilesMap& files);
+    void OnInstallProgress(const std::wstring& label, const double& value);
+
+    // Replaces how drivers are made (the factory by default); the command-line tool queues none this way.
+    void SetDriverMaker(const DriverMaker& maker);
+    // The download report of the jobs as they stand now (what the report loop emits).
+    _tagDownloadInfo BuildProgressReport();
+
+    boost::signals2::signal<void(const _tagDownloadInfo&)> InfoSignal;
+    boost::signals2::signal<void(const FilesMap&, const E_MSG_STEP&)> StepSignal;
+    boost::signals2::signal<void(const int&, const E_MSG_STEP&)> ErrorSignal;
+
+private:
+    template <typename T> friend class CSingletonHolder;
+    CMsgManager();
+
+    void ReportLoop();
+    void ReportProgress();
+    void ReportComplete();
+    void InstallLoop();
+    void ManifestThread(std::string url, ManifestCallback onManifest, uint64_t generation);
+    // True while a manifest fetched under `generation` may still be delivered.
+    bool IsCurrentFetch(uint64_t generation) const;
+
+    std::thread reportThread, stopAllThread, restartAllThread, manifestThread, installThread;
+    std::vector<std::thread> earlierManifestThreads;  // overtaken fetches; joined at destruction
+    std::atomic<bool> stopFlag{false};
+    std::mutex listMutex;
+    std::string manifestUrl;
+    ManifestCallback manifestCallback;
+    std::atomic<int64_t> lastReportTime{0};
+    std::vector<std::shared_ptr<CDownloadFile>> jobs;
+    std::atomic<int> stage{STAGE_IDLE};
+    std::mutex completionMutex;
+    bool completionHandled = false;
+    std::deque<IOLInteract*> drivers;
+
+    // Each guards starting and joining one of the threads, so a join never waits behind another kind.
+    std::mutex reportMutex, installMutex, stopAllMutex, restartAllMutex, manifestMutex;
+    std::mutex deliveryMutex;                  // held while a manifest result is delivered
+    std::atomic<uint64_t> fetchGeneration{0};  // the newest FetchManifest
+    std::atomic<bool> abandoned{false};
+    std::mutex driversMutex;
+    DriverMaker driverMaker;
+    bool installStarted = false;
+};

@@ -1,0 +1,24 @@
+#include "acquisition/SegmentPlan.h"
+
+#include <algorithm>
+
+_tagSegmentPlan PlanSegments(uint32_t size, unsigned processors)
+{
+    _tagSegmentPlan plan;
+    if (size == 0)
+        return plan;
+    if (processors == 0)
+        processors = 1;
+    plan.unit = size <= kSingleSegmentLimit ? size : static_cast<uint32_t>(static_cast<double>(size) / processors);
+    if (plan.unit == 0)
+        plan.unit = size;
+    plan.count = size / plan.unit + (size % plan.unit ? 1 : 0);
+    return plan;
+}
+
+uint32_t SegmentStart(const _tagSegmentPlan& plan, uint32_t index) { return index * plan.unit; }
+
+uint32_t SegmentLength(const _tagSegmentPlan& plan, uint32_t size, uint32_t index)
+{
+    return std::min(plan.unit, size - index * plan.unit);
+}

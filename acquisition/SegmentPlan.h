@@ -1,0 +1,16 @@
+#pragma once
+// How one file is cut into byte-range segments.
+#include <cstdint>
+
+inline constexpr uint32_t kSingleSegmentLimit = 104857600;  // 100 MiB: up to this size one segment
+
+struct _tagSegmentPlan {
+    uint32_t unit = 0;   // bytes per segment (the last one may be shorter)
+    uint32_t count = 0;  // number of segments; 0 for an empty file
+};
+
+// The plan for a file of `size` bytes on a machine with `processors` logical processors (0 counts as 1).
+_tagSegmentPlan PlanSegments(uint32_t size, unsigned processors);
+// Start and length of segment `index` of the plan.
+uint32_t SegmentStart(const _tagSegmentPlan& plan, uint32_t index);
+uint32_t SegmentLength(const _tagSegmentPlan& plan, uint32_t size, uint32_t index);

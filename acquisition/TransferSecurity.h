@@ -1,0 +1,8 @@
+#pragma once
+// Certificate checks shared by every transfer: the peer and its host name are always verified, against the
+// system's CA store plus the optional bundle named in the download settings.
+#include <curl/curl.h>
+
+// Sets CURLOPT_SSL_VERIFYPEER 1, CURLOPT_SSL_VERIFYHOST 2 and the hook that adds the settings' CA bundle to
+// the store libcurl loaded. Returns the first failing option's code, CURLE_OK when all were set.
+CURLcode ApplyTransferSecurity(CURL* handle);

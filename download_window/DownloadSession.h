@@ -1,0 +1,67 @@
+#pragma once
+// The download window's work that needs no window: asking for the manifest, deciding per listed file whether it
+// is already complete, planning the segment jobs, starting the run, and turning the controller's signals into
+// posts to the window (IDownloadView). The window drives one session for its whole life.
+#include "acquisition/DownloadFile.h"
+#include "acquisition/DownloadTypes.h"
+#include "acquisition/ManifestParser.h"
+#include "download_window/DownloadView.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CDownloadSession {
+public:
+    // `view` receives the posts and must outlive the session's run (the controller's destruction ends it).
+    explicit CDownloadSession(IDownloadView& view);
+    CDownloadSession(const CDownloadSession&) = delete;
+    CDownloadSession& operator=(const CDownloadSession&) = delete;
+
+    // Asks the controller for this machine's manifest; OnManifest receives it on the manifest thread.
+    void DownloadRequest();
+    // The manifest callback (manifest thread). Rejects an empty manifest, an entry without a size and an address
+    // without a usable file name (posting the failure, false); otherwise queues drivers for complete files,
+    // plans the others, starts the run and asks for the carousel (true).
+    bool OnManifest(const ManifestMap& manifest);
+    // Adds the segment jobs of one file of currentFileSize bytes to downloadJobs, in segment order.
+    void PlanFile(const std::string& address, const std::wstring& name);
+    // Starts the run: installation at once when nothing needs downloading, else every job and the report loop.
+    void StartPipeline(bool allPresent);
+
+    // The retry button after a failure: restarts the jobs when a manifest was accepted (true: restart the
+    // carousel); otherwise false (fetch the manifest again after a short delay).
+    bool RestartDownloads();
+    // Stops every job whose worker still runs; waits for them.
+    void StopRunningJobs();
+    // Closing or starting the program: the controller stops (a late manifest is dropped), then the jobs.
+    void EndRun();
+
+    // The last progress record, whole.
+    _tagDownloadInfo GetLatestInfo() const;
+    std::vector<std::shared_ptr<CDownloadFile>> GetDownloadJobs() const;
+    std::wstring GetManifestUrl() const;
+
+    // The controller's slots: they copy and post only.
+    void OnDownloadInfo(const _tagDownloadInfo& info);
+    void OnStep(const std::map<std::wstring, std::wstring>& files, const E_MSG_STEP& step);
+    void OnError(const int& code, const E_MSG_STEP& step);
+
+private:
+    // Resets the plan after a rejection and posts the failure.
+    bool RejectManifest();
+
+    IDownloadView& view_;
+    mutable std::mutex planLock_;  // downloadJobs, manifestUrl, currentFileSize
+    std::vector<std::shared_ptr<CDownloadFile>> downloadJobs;
+    mutable std::mutex infoLock_;
+    _tagDownloadInfo latestInfo;
+    uint32_t currentFileSize = 0;
+    std::wstring manifestUrl;
+};
+
+// True when `name` (taken from a download address) can name a file inside the Downloads folder.
+bool IsUsableDownloadName(const std::wstring& name);
