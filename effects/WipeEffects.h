@@ -1,0 +1,40 @@
+#pragma once
+// Wipes drawn through a path clip: the clock hand (74), the pin wheel (75) and the page peel (76).
+#include "effects/Effect.h"
+#include "effects/Geometry.h"
+
+#include <vector>
+
+typedef struct _cairo_surface cairo_surface_t;
+
+class CClockWipeEffect : public CEffect {
+public:
+    void InitEffect(AnimationRecord& record) override;
+    void ComputeFrame(AnimationRecord& record) override;
+    void ReleaseEffect() override;
+    ~CClockWipeEffect() override;
+    cairo_surface_t* sourceImage = nullptr;
+    std::vector<std::uint32_t> scratch;
+};
+
+class CPinWheelEffect : public CEffect {
+public:
+    void InitEffect(AnimationRecord& record) override;
+    void ComputeFrame(AnimationRecord& record) override;
+    void ReleaseEffect() override;
+    ~CPinWheelEffect() override;
+    cairo_surface_t* sourceImage = nullptr;
+    std::vector<std::uint32_t> scratch;
+};
+
+class CPagePeelEffect : public CEffect {
+public:
+    void InitEffect(AnimationRecord& record) override;
+    void ComputeFrame(AnimationRecord& record) override;
+    void ReleaseEffect() override;
+    ~CPagePeelEffect() override;
+    cairo_surface_t* sourceImage = nullptr;
+    std::vector<std::uint32_t> scratch;
+    float speed = 2.0f;
+    bool foldFlag = false;
+};
