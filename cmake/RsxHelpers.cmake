@@ -17,6 +17,9 @@ function(rsx_test name)
   include(GoogleTest)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
+    # gtest_discover_tests splits a list value into separate arguments, so a two-entry ENVIRONMENT loses
+    # its second entry: each variable goes through a property of its own.
     PROPERTIES LABELS "${ARG_LABELS}"
-               ENVIRONMENT "RSX_SOURCE_DIR=${PROJECT_SOURCE_DIR};RSX_BINARY_DIR=${PROJECT_BINARY_DIR}")
+               ENVIRONMENT "RSX_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+               ENVIRONMENT_MODIFICATION "RSX_BINARY_DIR=set:${PROJECT_BINARY_DIR}")
 endfunction()
