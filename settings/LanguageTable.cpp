@@ -88,8 +88,14 @@ std::wstring CLanguageTable::GetInstallerLanguage(const std::string& code) const
 
 std::wstring Translate(const std::wstring& messageId)
 {
+    // The catalogue is asked directly: boost's own fallback for a missing entry drops every non-ASCII
+    // character of the id, where the id itself is to be shown.
     std::string id = WideToUtf8(messageId);
-    return Utf8ToWide(boost::locale::translate(id).str(std::locale()));
+    std::locale current;
+    if (id.empty() || !std::has_facet<boost::locale::message_format<char>>(current))
+        return messageId;
+    const char* text = std::use_facet<boost::locale::message_format<char>>(current).get(0, nullptr, id.c_str());
+    return text ? Utf8ToWide(text) : messageId;
 }
 
 std::string GetUserLanguageCode() { return GetUserLocaleLanguage(); }
