@@ -13,6 +13,8 @@ namespace {
 
 constexpr size_t kMaxMappings = 8192;
 constexpr size_t kMaxAuxv = 8192;
+constexpr size_t kChunkSize = 256 * 1024;
+constexpr size_t kMinPageSize = 4096;
 
 // Working memory of the one core being written. Static, because the writer may not allocate; untouched
 // pages cost nothing until a crash.
@@ -21,7 +23,9 @@ struct _tagCoreScratch {
     char paths[512 * 1024];
     char line[32 * 1024];
     unsigned char auxv[kMaxAuxv];
-    alignas(16) unsigned char chunk[256 * 1024];
+    alignas(16) unsigned char chunk[kChunkSize];
+    uint64_t pagemap[kChunkSize / kMinPageSize];
+    bool absent[kChunkSize / kMinPageSize];
     char output[64 * 1024];
 };
 _tagCoreScratch g_scratch;
@@ -34,6 +38,7 @@ public:
 
     void Write(const void* data, size_t size)
     {
+        Seek();
         const char* p = static_cast<const char*>(data);
         while (size > 0 && !failed_) {
             if (used_ == capacity_)
@@ -52,8 +57,7 @@ public:
             return;
         Flush();
         position_ += size;
-        if (!failed_ && lseek(fd_, static_cast<off_t>(position_), SEEK_SET) < 0)
-            failed_ = true;
+        seekPending_ = true;
     }
     void PadTo(uint64_t offset)
     {
@@ -71,6 +75,13 @@ public:
     }
 
 private:
+    // Runs of skipped pages become one seek, made when data follows them.
+    void Seek()
+    {
+        if (seekPending_ && !failed_ && lseek(fd_, static_cast<off_t>(position_), SEEK_SET) < 0)
+            failed_ = true;
+        seekPending_ = false;
+    }
     void Flush()
     {
         size_t done = 0;
@@ -92,6 +103,7 @@ private:
     size_t used_ = 0;
     uint64_t position_ = 0;
     bool failed_ = false;
+    bool seekPending_ = false;
 };
 
 uint64_t AlignUp(uint64_t value, uint64_t alignment)
@@ -221,22 +233,52 @@ void WriteFileNote(CCoreWriter& out, const _tagCoreMapping* mappings, size_t cou
 
 bool IsZero(const unsigned char* data, size_t size)
 {
-    for (size_t i = 0; i < size; ++i)
-        if (data[i])
-            return false;
-    return true;
+    uint64_t any = 0;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        any |= word;
+    }
+    for (; i < size; ++i)
+        any |= data[i];
+    return any == 0;
+}
+
+// Private anonymous memory, where a page the process never wrote is known to be zeros without reading it.
+bool IsPrivateAnonymous(const _tagCoreMapping& m, const char* paths)
+{
+    if (m.flags & (kMapShared | kMapFileBacked))
+        return false;
+    return m.pathOffset == _tagCoreMapping::kNoPath || std::strncmp(paths + m.pathOffset, "[vdso]", 6) != 0;
 }
 
 // Copies one segment's memory; pages that read as zeros or cannot be read are left as holes.
-void WriteSegment(CCoreWriter& out, const CProcessMemory& memory, const _tagCoreMapping& m, uint64_t pageSize)
+void WriteSegment(CCoreWriter& out, const CProcessMemory& memory, const _tagCoreMapping& m, const char* paths,
+                  uint64_t pageSize)
 {
     unsigned char* chunk = g_scratch.chunk;
-    const uint64_t chunkSize = sizeof g_scratch.chunk;
+    bool* absent = g_scratch.absent;
+    const bool skipAbsent = IsPrivateAnonymous(m, paths);
     for (uint64_t done = 0; done < m.dumpSize;) {
-        size_t size = static_cast<size_t>(m.dumpSize - done < chunkSize ? m.dumpSize - done : chunkSize);
+        size_t size = static_cast<size_t>(m.dumpSize - done < kChunkSize ? m.dumpSize - done : kChunkSize);
+        size_t pages = static_cast<size_t>((size + pageSize - 1) / pageSize);
+        bool known = skipAbsent && memory.FindAbsentPages(m.start + done, pages, pageSize, g_scratch.pagemap, absent);
+        size_t absentPages = 0;
+        for (size_t i = 0; known && i < pages; ++i)
+            absentPages += absent[i];
+        if (known && absentPages == pages) {
+            out.Skip(size);
+            done += size;
+            continue;
+        }
         bool whole = memory.Read(m.start + done, chunk, size) == size;
         for (size_t page = 0; page < size; page += pageSize) {
             size_t length = static_cast<size_t>(size - page < pageSize ? size - page : pageSize);
+            if (known && absent[page / pageSize]) {
+                out.Skip(length);
+                continue;
+            }
             bool readable = whole || memory.Read(m.start + done + page, chunk + page, length) == length;
             if (readable && !IsZero(chunk + page, length))
                 out.Write(chunk + page, length);
@@ -252,8 +294,8 @@ bool WriteCore(int fd, int signal, const siginfo_t* info, const ucontext_t* cont
     _tagCoreScratch& s = g_scratch;
     size_t auxvSize = ReadSmallFile("/proc/self/auxv", s.auxv, sizeof s.auxv);
     uint64_t pageSize = AuxvValue(s.auxv, auxvSize, AT_PAGESZ);
-    if (pageSize == 0 || (pageSize & (pageSize - 1)) != 0 || pageSize > sizeof s.chunk)
-        pageSize = 4096;
+    if (pageSize < kMinPageSize || (pageSize & (pageSize - 1)) != 0 || pageSize > kChunkSize)
+        pageSize = kMinPageSize;
 
     size_t count = 0;
     int mapsFd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
@@ -338,7 +380,7 @@ bool WriteCore(int fd, int signal, const siginfo_t* info, const ucontext_t* cont
     for (size_t i = 0; i < count; ++i) {
         if (!s.mappings[i].inCore)
             continue;
-        WriteSegment(out, memory, s.mappings[i], pageSize);
+        WriteSegment(out, memory, s.mappings[i], s.paths, pageSize);
         out.PadTo(AlignUp(out.Position(), pageSize));
     }
     return out.Finish();

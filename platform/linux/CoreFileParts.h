@@ -64,6 +64,10 @@ public:
     // 1 when a page of [start, end) holds private data, 0 when none does, -1 when pagemap is unreadable.
     // `scratch` (`scratchSize` bytes) holds pagemap entries while they are scanned.
     int HasPrivatePages(uint64_t start, uint64_t end, uint64_t pageSize, void* scratch, size_t scratchSize) const;
+    // Sets `absent[i]` for each of the `count` pages from `start` that is neither in memory nor swapped out;
+    // in private anonymous memory such a page was never written and reads as zeros. False when pagemap is
+    // unreadable.
+    bool FindAbsentPages(uint64_t start, size_t count, uint64_t pageSize, uint64_t* scratch, bool* absent) const;
 
 private:
     int memFd_ = -1;

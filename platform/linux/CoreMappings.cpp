@@ -213,6 +213,20 @@ int CProcessMemory::HasPrivatePages(uint64_t start, uint64_t end, uint64_t pageS
     return 0;
 }
 
+bool CProcessMemory::FindAbsentPages(uint64_t start, size_t count, uint64_t pageSize, uint64_t* scratch,
+                                     bool* absent) const
+{
+    constexpr uint64_t kPresent = 1ull << 63, kSwapped = 1ull << 62;
+    if (pagemapFd_ < 0 || pageSize == 0)
+        return false;
+    size_t bytes = count * sizeof(uint64_t);
+    if (ReadFull(pagemapFd_, scratch, bytes, start / pageSize * sizeof(uint64_t)) != bytes)
+        return false;
+    for (size_t i = 0; i < count; ++i)
+        absent[i] = !(scratch[i] & (kPresent | kSwapped));
+    return true;
+}
+
 void ChooseDumpSizes(_tagCoreMapping* mappings, size_t count, const char* pathPool, const CProcessMemory& memory,
                      uint64_t pageSize, void* scratch, size_t scratchSize)
 {
