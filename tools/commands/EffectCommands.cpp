@@ -1,0 +1,174 @@
+// effect: plays one transition on a picture and writes every frame as a PNG plus a contact sheet, so a
+// skin designer can preview the transitions on their own slides.
+#include "effects/WndEffect.h"
+#include "tools/ToolCommand.h"
+
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kMaxSide = 8192;
+constexpr int kSheetWidth = 1600;
+
+// Reads a PNG into premultiplied BGRA words; false with a message when it cannot.
+bool LoadPicture(const std::string& path, std::vector<std::uint32_t>& pixels, int& width, int& height,
+                 std::string& error)
+{
+    cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
+        error = "cannot read '" + path + "' as a PNG picture: " + cairo_status_to_string(cairo_surface_status(png));
+        cairo_surface_destroy(png);
+        return false;
+    }
+    width = cairo_image_surface_get_width(png);
+    height = cairo_image_surface_get_height(png);
+    if (width < kMinEffectSide || height < kMinEffectSide || width > kMaxSide || height > kMaxSide) {
+        error = "'" + path + "' is " + std::to_string(width) + " x " + std::to_string(height) +
+                " pixels; sides must be " + std::to_string(kMinEffectSide) + " to " + std::to_string(kMaxSide);
+        cairo_surface_destroy(png);
+        return false;
+    }
+    pixels.assign(static_cast<std::size_t>(width) * height, 0);
+    // Painting onto an ARGB32 surface over our buffer turns any PNG format into premultiplied BGRA.
+    cairo_surface_t* target = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
+                                                                  CAIRO_FORMAT_ARGB32, width, height, width * 4);
+    cairo_t* cr = cairo_create(target);
+    cairo_set_source_surface(cr, png, 0, 0);
+    cairo_paint(cr);
+    cairo_surface_flush(target);
+    bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    cairo_surface_destroy(target);
+    cairo_surface_destroy(png);
+    if (!ok)
+        error = "cannot convert '" + path + "'";
+    return ok;
+}
+
+bool WritePicture(const std::string& path, std::uint32_t* pixels, int width, int height)
+{
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels),
+                                                                   CAIRO_FORMAT_ARGB32, width, height, width * 4);
+    bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    return ok;
+}
+
+// Collects every shown frame; the tool's clock makes every pass of the play loop compute one frame.
+class CFrameCollector : public IUIEffectCallBack {
+public:
+    CFrameCollector(const std::uint32_t* pixels, std::size_t count) : pixels_(pixels), count_(count) {}
+    void OnEffectBegin(const void*, std::uint32_t) override {}
+    void OnEffectEnd(const void*, std::uint32_t) override {}
+    void OnEffectDraw() override { frames.emplace_back(pixels_, pixels_ + count_); }
+    std::vector<std::vector<std::uint32_t>> frames;
+
+private:
+    const std::uint32_t* pixels_;
+    std::size_t count_;
+};
+
+bool WriteContactSheet(const std::string& path, std::vector<std::vector<std::uint32_t>>& frames, int width, int height)
+{
+    int count = static_cast<int>(frames.size());
+    int columns = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count)))));
+    int rows = (count + columns - 1) / columns;
+    const int gap = 4;
+    double scale = std::min(1.0, (kSheetWidth - gap * (columns + 1)) / static_cast<double>(columns * width));
+    int cellW = std::max(1, static_cast<int>(width * scale)), cellH = std::max(1, static_cast<int>(height * scale));
+    int sheetW = columns * cellW + gap * (columns + 1), sheetH = rows * cellH + gap * (rows + 1);
+    cairo_surface_t* sheet = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sheetW, sheetH);
+    cairo_t* cr = cairo_create(sheet);
+    cairo_set_source_rgb(cr, 0.25, 0.25, 0.28);
+    cairo_paint(cr);
+    for (int i = 0; i < count; ++i) {
+        int x = gap + (i % columns) * (cellW + gap), y = gap + (i / columns) * (cellH + gap);
+        cairo_surface_t* frame = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(frames[i].data()), CAIRO_FORMAT_ARGB32, width, height, width * 4);
+        cairo_save(cr);
+        cairo_rectangle(cr, x, y, cellW, cellH);
+        cairo_set_source_rgb(cr, 0.5, 0.5, 0.55); // transparent parts of a frame show as this grey
+        cairo_fill(cr);
+        cairo_translate(cr, x, y);
+        cairo_scale(cr, scale, scale);
+        cairo_set_source_surface(cr, frame, 0, 0);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        cairo_surface_destroy(frame);
+    }
+    bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS && cairo_surface_write_to_png(sheet, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    cairo_surface_destroy(sheet);
+    return ok;
+}
+
+int RunEffect(const std::vector<std::string>& args)
+{
+    const char* usage = "usage: restorix-tool effect NUMBER PICTURE.png OUT_DIR [--leaving]";
+    std::vector<std::string> positional;
+    bool leaving = false;
+    for (const std::string& arg : args) {
+        if (arg == "--leaving")
+            leaving = true;
+        else
+            positional.push_back(arg);
+    }
+    if (positional.size() != 3)
+        return ToolFail(usage, 2);
+    char* end = nullptr;
+    long number = std::strtol(positional[0].c_str(), &end, 10);
+    if (positional[0].empty() || *end != '\0' || number < 2 || number > 85)
+        return ToolFail("NUMBER must be an effect number from 2 to 85", 2);
+
+    std::vector<std::uint32_t> pixels;
+    int width = 0, height = 0;
+    std::string error;
+    if (!LoadPicture(positional[1], pixels, width, height, error))
+        return ToolFail(error);
+    std::filesystem::path outDir = positional[2];
+    std::error_code ec;
+    std::filesystem::create_directories(outDir, ec);
+    if (!std::filesystem::is_directory(outDir, ec))
+        return ToolFail("cannot create the folder '" + outDir.string() + "'");
+
+    // A clock that moves one frame interval per reading plays every frame without waiting.
+    std::uint64_t now = 0;
+    CWndEffect manager([&now] { return now += 50; }, [](std::uint32_t) {});
+    EffectRequest request;
+    request.owner = &pixels;
+    request.width = width;
+    request.height = height;
+    request.pixels = pixels.data();
+    request.effectNumber = static_cast<std::uint32_t>(number);
+    request.frameInterval = 50;
+    request.entering = leaving ? 0 : 1;
+    if (!manager.AddAnimation(request))
+        return ToolFail("cannot start effect " + std::to_string(number) + " on this picture");
+    CFrameCollector collector(pixels.data(), pixels.size());
+    manager.RunAnimations(&collector);
+
+    for (std::size_t i = 0; i < collector.frames.size(); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%04zu.png", i + 1);
+        if (!WritePicture((outDir / name).string(), collector.frames[i].data(), width, height))
+            return ToolFail("cannot write " + (outDir / name).string());
+    }
+    if (!WriteContactSheet((outDir / "contact-sheet.png").string(), collector.frames, width, height))
+        return ToolFail("cannot write the contact sheet");
+    std::cout << collector.frames.size() << " frames of effect " << number << (leaving ? " (leaving)" : " (entering)")
+              << " written to " << outDir.string() << "\n";
+    return 0;
+}
+
+} // namespace
+
+RSX_TOOL_COMMAND(effect, "effect", "NUMBER PICTURE.png OUT_DIR [--leaving]",
+                 "play a transition on a picture; writes frame-0001.png ... and contact-sheet.png", RunEffect);
