@@ -1,0 +1,144 @@
+// install, sign, verify: running downloaded installers as the setup does, and the installers' signatures.
+#include "app/InstallPublic.h"
+#include "common/FileHelpers.h"
+#include "common/PathHelpers.h"
+#include "common/TextHelpers.h"
+#include "installation/InstallerTrust.h"
+#include "installation/OLInteract.h"
+#include "tools/ToolCommand.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+// The skin folder as a canonical path, or empty when SKIN_DIR is no folder.
+std::string CanonicalSkin(const std::string& skinDir)
+{
+    std::error_code ec;
+    std::filesystem::path skin = std::filesystem::weakly_canonical(skinDir, ec);
+    if (ec || !std::filesystem::is_directory(skin, ec))
+        return {};
+    return skin.string();
+}
+
+// LoadConfig reads "skin_anima/Config.ini" below the executable's folder; a skin folder under another name is
+// reached through a private link named skin_anima.
+std::wstring ExeFolderFor(const std::string& skin, std::string& error)
+{
+    std::filesystem::path path(skin);
+    if (path.filename() == "skin_anima")
+        return Utf8ToWide(path.parent_path().string() + "/");
+    std::error_code ec;
+    auto temp = std::filesystem::temp_directory_path(ec) / ("restorix-tool-" + std::to_string(getpid()));
+    std::filesystem::create_directories(temp, ec);
+    std::filesystem::remove(temp / "skin_anima", ec);
+    std::filesystem::create_directory_symlink(path, temp / "skin_anima", ec);
+    if (ec) {
+        error = "cannot prepare a view of '" + skin + "': " + ec.message();
+        return {};
+    }
+    return Utf8ToWide(temp.string() + "/");
+}
+
+int RunInstall(const std::vector<std::string>& args)
+{
+    std::vector<std::string> files;
+    std::string folder;
+    std::string skinDir;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--dir" && i + 1 < args.size())
+            folder = args[++i];
+        else if (skinDir.empty())
+            skinDir = args[i];
+        else
+            files.push_back(args[i]);
+    }
+    if (skinDir.empty() || files.empty())
+        return ToolFail("usage: restorix-tool install [--dir INSTALL_DIR] SKIN_DIR FILE...", 2);
+    std::string skin = CanonicalSkin(skinDir);
+    if (skin.empty())
+        return ToolFail("'" + skinDir + "' is not a folder");
+    std::string error;
+    std::wstring exeFolder = ExeFolderFor(skin, error);
+    if (exeFolder.empty())
+        return ToolFail(error);
+
+    CInstallPublic* context = CInstallPublic::Instance();
+    context->LoadConfig(exeFolder);
+    // The trust anchors are named relative to the real skin folder, not to the view of it.
+    context->configPath = Utf8ToWide(skin + "/Config.ini");
+    context->installDir = folder.empty() ? context->installDir + context->GetDefaultDirName() : Utf8ToWide(folder);
+    std::wstring progressFile = context->GetWorkDir() + L"progress.txt";
+    RemoveFile(progressFile);
+
+    for (const std::string& file : files) {
+        std::wstring path = Utf8ToWide(std::filesystem::absolute(file).string());
+        std::wstring spec = context->GetConfigValue(FileNameFromPath(path));
+        std::unique_ptr<IOLInteract> driver(OLInteractFactory::Instance()->CreateOLInteract(
+            spec, progressFile, path, [](const std::wstring& name, const double& percent) {
+                std::printf("%s: %.1f%%\n", WideToUtf8(name).c_str(), percent);
+                std::fflush(stdout);
+            }));
+        if (!driver) {
+            std::printf("%s: no driver for '%s'\n", file.c_str(), WideToUtf8(spec).c_str());
+            continue;
+        }
+        bool ran = driver->Run();
+        driver->WaitFinished();
+        std::printf("%s: %s\n", file.c_str(), ran ? "ran" : "not run");
+    }
+    RemoveFile(progressFile);
+    RemoveFile(progressFile + L"1");
+
+    std::wstring program = context->installDir + context->GetDefaultExeName();
+    bool installed = !context->GetDefaultExeName().empty() && IsExistingFile(program);
+    std::printf("%s: %s\n", WideToUtf8(program).c_str(), installed ? "installed" : "missing");
+    return installed ? 0 : 1;
+}
+
+int RunSign(const std::vector<std::string>& args)
+{
+    std::string key;
+    std::string cert;
+    std::string file;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--key" && i + 1 < args.size())
+            key = args[++i];
+        else if (args[i] == "--cert" && i + 1 < args.size())
+            cert = args[++i];
+        else if (file.empty())
+            file = args[i];
+        else
+            file.clear(), key.clear();
+    }
+    if (key.empty() || cert.empty() || file.empty())
+        return ToolFail("usage: restorix-tool sign --key KEY --cert CERT FILE", 2);
+    std::string error;
+    if (!SignFile(Utf8ToWide(file), Utf8ToWide(key), Utf8ToWide(cert), error))
+        return ToolFail(error);
+    std::cout << file << ": signed\n";
+    return 0;
+}
+
+int RunVerify(const std::vector<std::string>& args)
+{
+    if (args.size() != 2)
+        return ToolFail("usage: restorix-tool verify SKIN_DIR FILE", 2);
+    std::string skin = CanonicalSkin(args[0]);
+    if (skin.empty())
+        return ToolFail("'" + args[0] + "' is not a folder");
+    _tagTrustResult result = CheckInstallerTrust(Utf8ToWide(args[1]), Utf8ToWide(skin + "/Config.ini"));
+    std::cout << args[1] << ": " << (result.Trusted() ? "trusted" : "not trusted") << " (" << result.reason << ")\n";
+    return result.Trusted() ? 0 : 1;
+}
+
+} // namespace
+
+RSX_TOOL_COMMAND(install, "install", "[--dir INSTALL_DIR] SKIN_DIR FILE...",
+                 "run each installer with the driver the skin names, then check the program file", RunInstall);
+RSX_TOOL_COMMAND(sign, "sign", "--key KEY --cert CERT FILE", "append a code signature to a file", RunSign);
+RSX_TOOL_COMMAND(verify, "verify", "SKIN_DIR FILE", "check a file's signature against the skin's trust", RunVerify);
