@@ -1,0 +1,109 @@
+#include "platform/FolderPicker.h"
+
+#include "common/FileHelpers.h"
+#include "common/TextHelpers.h"
+#include "platform/FindProgram.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// Runs the picker with its standard output on a pipe and collects that output until the picker ends.
+// False when it cannot be started or does not end with exit code 0 (zenity and kdialog report a cancel so).
+bool RunAndCapture(const std::vector<std::string>& args, std::string& output, const std::function<void()>& idle)
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (const auto& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (rc != 0) {
+        close(fds[0]);
+        return false;
+    }
+    char buffer[4096];
+    for (;;) {
+        pollfd p{fds[0], POLLIN, 0};
+        int ready = poll(&p, 1, 50);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready > 0) {
+            ssize_t n = read(fds[0], buffer, sizeof buffer);
+            if (n > 0) {
+                if (output.size() < 65536)
+                    output.append(buffer, static_cast<size_t>(n));
+                continue;
+            }
+            if (n == 0 || errno != EINTR)
+                break;
+        }
+        if (idle)
+            idle();
+    }
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+std::vector<std::string> FolderPickerArguments(const std::string& program, const std::string& title,
+                                               const std::string& startFolder)
+{
+    std::string name = program.substr(program.rfind('/') + 1);
+    if (name == "zenity") {
+        std::vector<std::string> args{program, "--file-selection", "--directory", "--title=" + title};
+        if (!startFolder.empty())
+            args.push_back("--filename=" + startFolder + (startFolder.back() == '/' ? "" : "/"));
+        return args;
+    }
+    if (name == "kdialog") {
+        // kdialog takes the start folder as a plain argument; it is always absolute, so never reads as an option.
+        return {program, "--title", title, "--getexistingdirectory", startFolder.empty() ? "/" : startFolder};
+    }
+    return {};
+}
+
+bool PickFolder(const std::wstring& title, const std::wstring& startFolder, std::wstring& chosen,
+                const std::function<void()>& idle)
+{
+    std::string start = IsExistingFolder(startFolder) && !startFolder.empty() && startFolder[0] == L'/'
+                            ? WideToUtf8(startFolder)
+                            : std::string();
+    for (const char* name : {"zenity", "kdialog"}) {
+        std::string program = FindProgramInPath(name);
+        if (program.empty())
+            continue;
+        std::string output;
+        if (!RunAndCapture(FolderPickerArguments(program, WideToUtf8(title), start), output, idle))
+            return false;
+        while (!output.empty() && (output.back() == '\n' || output.back() == '\r'))
+            output.pop_back();
+        std::wstring folder = Utf8ToWide(output);
+        if (folder.empty() || folder[0] != L'/' || folder.find(L'\n') != std::wstring::npos)
+            return false;
+        chosen = folder;
+        return true;
+    }
+    return false;
+}
