@@ -6,6 +6,7 @@
 #include "platform/SingleInstance.h"
 #include "tests/support/TestSupport.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -103,6 +104,38 @@ TEST(ProcessShell, CompatibilityMarkOnlyInAnExistingKey)
     ASSERT_TRUE(CRegistry::CreateKey(HKEY_CURRENT_USER, kCompatibilityKey));
     EXPECT_TRUE(SuppressCompatibilityAssistant());
     EXPECT_EQ(CRegistry::QueryDword(HKEY_CURRENT_USER, kCompatibilityKey, GetExecutablePath()), 1u);
+}
+
+// A fault while a window runs leaves "Tollivax_dmp.dmp" in installDir, and the process still dies from it.
+TEST(ProcessShell, FaultWritesTheDumpIntoTheInstallFolder)
+{
+#ifdef RSX_SANITIZED
+    GTEST_SKIP() << "sanitizers install fault handlers of their own";
+#endif
+    rsxtest::CIsolatedUser user;
+    rsxtest::CTempFolder install;
+    struct Case {
+        std::string folder;
+        bool dumpExpected;
+    } cases[] = {
+        {install.Path(), true},
+        {install.Folder(), true},  // a trailing "/" is not doubled
+        {install.Folder() + "missing", false},
+    };
+    for (const auto& c : cases) {
+        std::string dump = (c.folder.back() == '/' ? c.folder : c.folder + "/") + "Tollivax_dmp.dmp";
+        int status = InChild([&] {
+            _tagRunHooks hooks;
+            hooks.runSetupWindow = [&] {
+                CInstallPublic::Instance()->installDir = std::wstring(c.folder.begin(), c.folder.end());
+                raise(SIGSEGV);
+            };
+            return RunSetupProgram(hooks);
+        });
+        EXPECT_EQ(status, 100 + SIGSEGV) << c.folder;
+        EXPECT_EQ(access(dump.c_str(), F_OK) == 0, c.dumpExpected) << c.folder;
+        unlink(dump.c_str());
+    }
 }
 
 } // namespace
