@@ -1,11 +1,13 @@
 // Installs the crash handler with a dump folder given on the command line, then crashes the way the first
-// argument asks. Usage: crash_dump_child segv|abort|overflow|thread|none FOLDER
+// argument asks. Usage: crash_dump_child segv|abort|fpe|overflow|thread|wait FOLDER
+// "wait" prints "ready" once the handler is installed and waits for a signal from outside.
 #include "platform/CrashDump.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <pthread.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 // Heap text the dump must hold; the tests print it through gdb (a global name, found from any frame).
 char* g_heapMarker = nullptr;
@@ -30,6 +32,21 @@ __attribute__((noinline)) void FaultingFunctionForDumpTest()
     volatile int stackMarker = 24301;
     volatile int* nowhere = nullptr;
     *nowhere = stackMarker;
+}
+
+__attribute__((noinline)) int DividingFunctionForDumpTest(int divisor)
+{
+    volatile int dividend = 7;
+    return dividend / divisor;
+}
+
+__attribute__((noinline)) void WaitingFunctionForDumpTest()
+{
+    alarm(120); // ends the process (with SIGALRM) should the signal from outside not end it
+    if (write(STDOUT_FILENO, "ready\n", 6) != 6)
+        return;
+    for (;;)
+        pause();
 }
 
 __attribute__((noinline)) void AbortingFunctionForDumpTest()
@@ -73,6 +90,11 @@ int main(int argc, char** argv)
         FaultingFunctionForDumpTest();
     } else if (std::strcmp(mode, "abort") == 0) {
         AbortingFunctionForDumpTest();
+    } else if (std::strcmp(mode, "fpe") == 0) {
+        volatile int zero = 0;
+        return DividingFunctionForDumpTest(zero);
+    } else if (std::strcmp(mode, "wait") == 0) {
+        WaitingFunctionForDumpTest();
     } else if (std::strcmp(mode, "overflow") == 0) {
         // A small stack limit keeps the overflow quick and the dump small.
         rlimit stack{256 * 1024, 256 * 1024};

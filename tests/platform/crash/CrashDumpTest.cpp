@@ -53,6 +53,33 @@ _tagRunResult RunCapture(const std::vector<std::string>& args)
     return result;
 }
 
+// Starts the child in "wait" mode and, once its handler is installed, sends it `signal` from outside.
+int RunAndSignal(const std::string& folder, int signal)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    std::string exe = RSX_CRASH_CHILD, mode = "wait";
+    char* argv[] = {exe.data(), mode.data(), const_cast<char*>(folder.c_str()), nullptr};
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    char ready[6] = {};
+    bool started = rc == 0 && read(pipeFds[0], ready, sizeof ready) == sizeof ready;
+    close(pipeFds[0]);
+    if (rc != 0)
+        return -1;
+    kill(pid, started ? signal : SIGKILL);
+    int status = -1;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
 std::string DumpBacktrace(const std::string& dump)
 {
     return RunCapture({"/usr/bin/gdb", "-batch", "-nx", "-iex", "set debuginfod enabled off", "-ex", "bt full 12", "-ex",
@@ -110,6 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
         _tagCrashCase{"segv", SIGSEGV,
                       {"Program terminated with signal SIGSEGV", "FaultingFunctionForDumpTest", "stackMarker = 24301",
                        "in main"}},
+        _tagCrashCase{"fpe", SIGFPE,
+                      {"Program terminated with signal SIGFPE", "DividingFunctionForDumpTest", "in main"}},
         _tagCrashCase{"abort", SIGABRT,
                       {"Program terminated with signal SIGABRT", "abort", "AbortingFunctionForDumpTest", "in main"}},
         // Overflowing the main thread's stack: the handler runs on the alternate stack.
@@ -117,6 +146,17 @@ INSTANTIATE_TEST_SUITE_P(
         // A fault on a worker thread is dumped with that thread's registers.
         _tagCrashCase{"thread", SIGSEGV, {"FaultingFunctionForDumpTest", "WorkerFaultForDumpTest"}}),
     [](const ::testing::TestParamInfo<_tagCrashCase>& info) { return std::string(info.param.mode); });
+
+// A fatal signal sent by another process does not recur when the handler returns: the handler sends it again.
+TEST_F(CrashDumpTest, SignalFromOutsideIsDumpedAndEndsTheProcess)
+{
+    int status = RunAndSignal(folder_.Path(), SIGBUS);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGBUS);
+    std::string gdb = DumpBacktrace(folder_.Folder() + "Tollivax_dmp.dmp");
+    EXPECT_NE(gdb.find("Program terminated with signal SIGBUS"), std::string::npos) << gdb;
+    EXPECT_NE(gdb.find("WaitingFunctionForDumpTest"), std::string::npos) << gdb;
+}
 
 TEST_F(CrashDumpTest, MissingFolderWritesNothingAndStillEndsTheProcess)
 {
