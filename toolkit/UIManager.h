@@ -192,6 +192,7 @@ private:
     CControlUI* m_pEventHover = nullptr;
     CControlUI* m_pEventClick = nullptr;
     CComboUI* m_pDropDown = nullptr;
+    POINT m_ptLastMouse;
     bool m_bUpdateNeeded = true;
     SIZE m_szInitWindowSize{0, 0};
     SIZE m_szMinWindow{0, 0};
@@ -199,7 +200,6 @@ private:
     RECT m_rcCaption;
     DWORD m_dwDefaultFontColor = 0xFF000000;
     DWORD m_dwDefaultDisabledColor = 0xFFA7A6AA;
-    std::map<std::wstring, CControlUI*> m_nameCache;
     std::vector<INotifyUI*> m_notifiers;
     std::vector<IMessageFilterUI*> m_preFilters;
     std::vector<IMessageFilterUI*> m_filters;

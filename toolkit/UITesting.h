@@ -35,6 +35,9 @@ void SetIdleHook(std::function<void()> hook);
 // Runs message loops until `done` returns true (checked whenever the queue is empty) or `maxIdleRounds`
 // idle rounds have passed; returns `done()`.
 bool PumpUntil(const std::function<bool()>& done, int maxIdleRounds = 2000);
+// Whether PumpUntil or CPaintManagerUI::ProcessPendingMessages took a WM_QUIT off the queue since the last
+// call (its exit code in `code`).
+bool TakeQuit(int* code = nullptr);
 
 } // namespace UITesting
 } // namespace DuiLib

@@ -1,0 +1,245 @@
+// Buttons, options and check boxes.
+#include "toolkit/UIButton.h"
+
+#include "toolkit/UIRender.h"
+
+namespace DuiLib {
+
+namespace {
+constexpr UINT kCaptured = 0x100;
+}
+
+CButtonUI::CButtonUI()
+{
+    m_uTextStyle = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
+}
+
+std::wstring CButtonUI::GetClass() const
+{
+    return L"ButtonUI";
+}
+
+void* CButtonUI::GetInterface(const std::wstring& name)
+{
+    return name == L"Button" ? this : CLabelUI::GetInterface(name);
+}
+
+bool CButtonUI::Activate()
+{
+    if (!CControlUI::Activate())
+        return false;
+    if (m_pManager)
+        m_pManager->SendNotify(this, L"click");
+    return true;
+}
+
+void CButtonUI::SetEnabled(bool bEnable)
+{
+    CControlUI::SetEnabled(bEnable);
+    if (!bEnable)
+        m_uButtonState = 0;
+}
+
+void CButtonUI::DoEvent(TEventUI& event)
+{
+    switch (event.Type) {
+    case UIEVENT_BUTTONDOWN:
+    case UIEVENT_DBLCLICK:
+        if (IsEnabled() && PtInRect(&m_rcItem, event.ptMouse)) {
+            m_uButtonState |= UISTATE_PUSHED | kCaptured;
+            Invalidate();
+        }
+        return;
+    case UIEVENT_MOUSEMOVE:
+        if (m_uButtonState & kCaptured) {
+            if (PtInRect(&m_rcItem, event.ptMouse))
+                m_uButtonState |= UISTATE_PUSHED;
+            else
+                m_uButtonState &= ~UISTATE_PUSHED;
+            Invalidate();
+        }
+        return;
+    case UIEVENT_BUTTONUP:
+        if (m_uButtonState & kCaptured) {
+            bool inside = PtInRect(&m_rcItem, event.ptMouse);
+            m_uButtonState &= ~(UISTATE_PUSHED | kCaptured);
+            Invalidate();
+            // Last: the click may run a modal loop or close the window.
+            if (inside)
+                Activate();
+        }
+        return;
+    case UIEVENT_MOUSEENTER:
+        if (IsEnabled()) {
+            m_uButtonState |= UISTATE_HOT;
+            Invalidate();
+        }
+        return;
+    case UIEVENT_MOUSELEAVE:
+        m_uButtonState &= ~UISTATE_HOT;
+        Invalidate();
+        return;
+    case UIEVENT_KEYDOWN:
+        if (IsKeyboardEnabled() && event.chKey == VK_SPACE)
+            Activate();
+        return;
+    default:
+        CLabelUI::DoEvent(event);
+    }
+}
+
+void CButtonUI::SetAttribute(const std::wstring& name, const std::wstring& value)
+{
+    if (name == L"normalimage")
+        SetNormalImage(value);
+    else if (name == L"hotimage")
+        SetHotImage(value);
+    else if (name == L"pushedimage")
+        SetPushedImage(value);
+    else if (name == L"focusedimage")
+        SetFocusedImage(value);
+    else if (name == L"disabledimage")
+        SetDisabledImage(value);
+    else if (name == L"hottextcolor")
+        m_dwHotTextColor = ParseColor(value);
+    else if (name == L"pushedtextcolor")
+        m_dwPushedTextColor = ParseColor(value);
+    else if (name == L"hotbkcolor")
+        m_dwHotBkColor = ParseColor(value);
+    else
+        CLabelUI::SetAttribute(name, value);
+}
+
+void CButtonUI::PaintText(HDC hDC)
+{
+    DWORD saved = m_dwTextColor;
+    if (IsEnabled()) {
+        if ((m_uButtonState & UISTATE_PUSHED) && m_dwPushedTextColor)
+            m_dwTextColor = m_dwPushedTextColor;
+        else if ((m_uButtonState & UISTATE_HOT) && m_dwHotTextColor)
+            m_dwTextColor = m_dwHotTextColor;
+    }
+    CLabelUI::PaintText(hDC);
+    m_dwTextColor = saved;
+}
+
+void CButtonUI::PaintStatusImage(HDC hDC)
+{
+    if (!IsEnabled()) {
+        if (!m_sDisabledImage.empty() && DrawImage(hDC, m_sDisabledImage))
+            return;
+    } else if (m_uButtonState & UISTATE_PUSHED) {
+        if (!m_sPushedImage.empty() && DrawImage(hDC, m_sPushedImage))
+            return;
+    } else if (m_uButtonState & UISTATE_HOT) {
+        if (m_dwHotBkColor)
+            CRenderEngine::DrawColor(hDC, m_rcItem, m_dwHotBkColor);
+        if (!m_sHotImage.empty() && DrawImage(hDC, m_sHotImage))
+            return;
+    } else if (IsFocused()) {
+        if (!m_sFocusedImage.empty() && DrawImage(hDC, m_sFocusedImage))
+            return;
+    }
+    if (!m_sNormalImage.empty())
+        DrawImage(hDC, m_sNormalImage);
+}
+
+// ---- Options ---------------------------------------------------------------------------------------------
+
+std::wstring COptionUI::GetClass() const
+{
+    return L"OptionUI";
+}
+
+void* COptionUI::GetInterface(const std::wstring& name)
+{
+    return name == L"Option" ? this : CButtonUI::GetInterface(name);
+}
+
+bool COptionUI::Activate()
+{
+    if (!CButtonUI::Activate())
+        return false;
+    // The "click" above has been handled with the old state; the new state follows it.
+    if (!m_sGroupName.empty())
+        Selected(true);
+    else
+        Selected(!m_bSelected);
+    return true;
+}
+
+void COptionUI::Selected(bool bSelected, bool bTriggerEvent)
+{
+    if (m_bSelected == bSelected)
+        return;
+    m_bSelected = bSelected;
+    if (m_bSelected && !m_sGroupName.empty() && m_pManager && m_pManager->GetRoot()) {
+        COptionUI* self = this;
+        m_pManager->GetRoot()->FindControl(
+            [self, bTriggerEvent](CControlUI* c, void*) -> CControlUI* {
+                auto* other = static_cast<COptionUI*>(c->GetInterface(L"Option"));
+                if (other && other != self && other->GetGroup() == self->GetGroup())
+                    other->Selected(false, bTriggerEvent);
+                return nullptr;
+            },
+            nullptr, UIFIND_ALL);
+    }
+    if (bTriggerEvent && m_pManager)
+        m_pManager->SendNotify(this, L"selectchanged");
+    Invalidate();
+}
+
+void COptionUI::SetAttribute(const std::wstring& name, const std::wstring& value)
+{
+    if (name == L"selected")
+        Selected(ParseBool(value), false);
+    else if (name == L"group")
+        SetGroup(value);
+    else if (name == L"selectedimage")
+        SetSelectedImage(value);
+    else if (name == L"selectedhotimage")
+        SetSelectedHotImage(value);
+    else if (name == L"selectedtextcolor")
+        m_dwSelectedTextColor = ParseColor(value);
+    else if (name == L"selectedbkcolor")
+        m_dwSelectedBkColor = ParseColor(value);
+    else
+        CButtonUI::SetAttribute(name, value);
+}
+
+void COptionUI::PaintStatusImage(HDC hDC)
+{
+    if (m_bSelected) {
+        if (m_dwSelectedBkColor)
+            CRenderEngine::DrawColor(hDC, m_rcItem, m_dwSelectedBkColor);
+        if ((m_uButtonState & UISTATE_HOT) && !m_sSelectedHotImage.empty() && DrawImage(hDC, m_sSelectedHotImage))
+            return;
+        if (!m_sSelectedImage.empty() && DrawImage(hDC, m_sSelectedImage))
+            return;
+    }
+    CButtonUI::PaintStatusImage(hDC);
+}
+
+void COptionUI::PaintText(HDC hDC)
+{
+    if (m_bSelected && m_dwSelectedTextColor && IsEnabled()) {
+        DWORD saved = m_dwTextColor;
+        m_dwTextColor = m_dwSelectedTextColor;
+        CLabelUI::PaintText(hDC);
+        m_dwTextColor = saved;
+        return;
+    }
+    CButtonUI::PaintText(hDC);
+}
+
+std::wstring CCheckBoxUI::GetClass() const
+{
+    return L"CheckBoxUI";
+}
+
+void* CCheckBoxUI::GetInterface(const std::wstring& name)
+{
+    return name == L"CheckBox" ? this : COptionUI::GetInterface(name);
+}
+
+} // namespace DuiLib

@@ -1,0 +1,186 @@
+// CDialogBuilder: layout files (toolkit/LAYOUT_FORMAT.md) into control trees.
+#include "toolkit/UIDlgBuilder.h"
+
+#include "common/TextHelpers.h"
+#include "toolkit/UIButton.h"
+#include "toolkit/UICombo.h"
+#include "toolkit/UIContainer.h"
+#include "toolkit/UIEdit.h"
+#include "toolkit/UILabel.h"
+#include "toolkit/UIProgress.h"
+
+#include <pugixml.hpp>
+
+#include <memory>
+
+namespace DuiLib {
+
+CControlUI* CreateBuiltinControl(const std::wstring& className)
+{
+    if (className == L"Control") return new CControlUI;
+    if (className == L"Container") return new CContainerUI;
+    if (className == L"VerticalLayout") return new CVerticalLayoutUI;
+    if (className == L"HorizontalLayout") return new CHorizontalLayoutUI;
+    if (className == L"Label") return new CLabelUI;
+    if (className == L"Text") return new CTextUI;
+    if (className == L"Button") return new CButtonUI;
+    if (className == L"Option") return new COptionUI;
+    if (className == L"CheckBox") return new CCheckBoxUI;
+    if (className == L"Combo") return new CComboUI;
+    if (className == L"ListLabelElement") return new CListLabelElementUI;
+    if (className == L"Edit") return new CEditUI;
+    if (className == L"Progress") return new CProgressUI;
+    return nullptr;
+}
+
+namespace {
+
+std::wstring Wide(const char* text)
+{
+    return Utf8ToWide(text ? text : "");
+}
+
+class CLayoutParser {
+public:
+    CLayoutParser(IDialogBuilderCallback* callback, std::string& error) : m_callback(callback), m_error(error) {}
+
+    CControlUI* Parse(const pugi::xml_node& node)
+    {
+        std::wstring name = Wide(node.name());
+        CControlUI* control = m_callback ? m_callback->CreateControl(name.c_str()) : nullptr;
+        if (!control)
+            control = CreateBuiltinControl(name);
+        if (!control) {
+            m_error = "unknown element <" + std::string(node.name()) + ">";
+            return nullptr;
+        }
+        std::unique_ptr<CControlUI> owner(control);
+        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+            if (child.type() != pugi::node_element)
+                continue;
+            auto* container = static_cast<CContainerUI*>(control->GetInterface(L"Container"));
+            if (!container) {
+                m_error = "<" + std::string(node.name()) + "> cannot hold <" + child.name() + ">";
+                return nullptr;
+            }
+            CControlUI* item = Parse(child);
+            if (!item)
+                return nullptr;
+            if (!container->Add(item)) {
+                delete item;
+                m_error = "<" + std::string(node.name()) + "> does not take <" + child.name() + ">";
+                return nullptr;
+            }
+        }
+        for (pugi::xml_attribute attr = node.first_attribute(); attr; attr = attr.next_attribute())
+            control->SetAttribute(Wide(attr.name()), Wide(attr.value()));
+        return owner.release();
+    }
+
+private:
+    IDialogBuilderCallback* m_callback;
+    std::string& m_error;
+};
+
+void ApplyWindowAttributes(const pugi::xml_node& window, CPaintManagerUI* pm)
+{
+    for (pugi::xml_attribute attr = window.first_attribute(); attr; attr = attr.next_attribute()) {
+        std::string name = attr.name();
+        std::wstring value = Wide(attr.value());
+        RECT rc = ParseRect(value);
+        if (name == "size")
+            pm->SetInitSize(rc.left, rc.top);
+        else if (name == "caption")
+            pm->SetCaptionRect(rc);
+        else if (name == "roundcorner")
+            pm->SetRoundCorner(rc.left, rc.top);
+        else if (name == "mininfo")
+            pm->SetMinInfo(rc.left, rc.top);
+        else if (name == "defaultfontcolor")
+            pm->SetDefaultFontColor(ParseColor(value));
+        else if (name == "disabledfontcolor")
+            pm->SetDefaultDisabledColor(ParseColor(value));
+    }
+}
+
+void AddFont(const pugi::xml_node& font, CPaintManagerUI* pm)
+{
+    pm->AddFont(font.attribute("id").as_int(0), Wide(font.attribute("name").as_string("DejaVu Sans")),
+                font.attribute("size").as_int(12), font.attribute("bold").as_bool(false),
+                font.attribute("underline").as_bool(false), font.attribute("italic").as_bool(false),
+                font.attribute("default").as_bool(false));
+}
+
+bool IsSafeLayoutName(const std::wstring& name)
+{
+    return !name.empty() && name[0] != L'/' && name.find(L"..") == std::wstring::npos;
+}
+
+} // namespace
+
+CControlUI* CDialogBuilder::Create(const std::wstring& xml, LPCTSTR, IDialogBuilderCallback* pCallback,
+                                   CPaintManagerUI* pManager, CControlUI* pParent)
+{
+    m_sError.clear();
+    pugi::xml_document doc;
+    pugi::xml_parse_result result;
+    std::string source;
+    if (!xml.empty() && xml[0] == L'<') {
+        source = "layout text";
+        std::string text = WideToUtf8(xml);
+        result = doc.load_buffer(text.data(), text.size());
+    } else {
+        if (!IsSafeLayoutName(xml)) {
+            m_sError = "layout name '" + WideToUtf8(xml) + "' leaves the skin folder";
+            return nullptr;
+        }
+        source = WideToUtf8(CPaintManagerUI::GetResourcePath() + xml);
+        result = doc.load_file(source.c_str());
+    }
+    if (!result) {
+        m_sError = source + ": " + result.description() + " at offset " + std::to_string(result.offset);
+        return nullptr;
+    }
+    pugi::xml_node top = doc.document_element();
+    pugi::xml_node controlNode = top;
+    if (std::string(top.name()) == "Window") {
+        if (pManager)
+            ApplyWindowAttributes(top, pManager);
+        controlNode = pugi::xml_node();
+        for (pugi::xml_node child = top.first_child(); child; child = child.next_sibling()) {
+            if (child.type() != pugi::node_element)
+                continue;
+            std::string name = child.name();
+            if (name == "Font") {
+                if (pManager)
+                    AddFont(child, pManager);
+            } else if (!controlNode) {
+                controlNode = child;
+            } else {
+                m_sError = source + ": more than one root control in <Window>";
+                return nullptr;
+            }
+        }
+        if (!controlNode) {
+            m_sError = source + ": <Window> holds no control";
+            return nullptr;
+        }
+    }
+    CLayoutParser parser(pCallback, m_sError);
+    CControlUI* root = parser.Parse(controlNode);
+    if (!root) {
+        m_sError = source + ": " + m_sError;
+        return nullptr;
+    }
+    if (pParent) {
+        auto* container = static_cast<CContainerUI*>(pParent->GetInterface(L"Container"));
+        if (!container || !container->Add(root)) {
+            delete root;
+            m_sError = source + ": the parent cannot hold the layout";
+            return nullptr;
+        }
+    }
+    return root;
+}
+
+} // namespace DuiLib

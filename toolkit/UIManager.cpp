@@ -1,0 +1,653 @@
+// CPaintManagerUI: the control tree of one window, its resources, painting and input routing.
+#include "toolkit/UIManager.h"
+
+#include "common/TextHelpers.h"
+#include "platform/Folders.h"
+#include "toolkit/UICombo.h"
+#include "toolkit/UIControl.h"
+#include "toolkit/UIRender.h"
+#include "toolkit/WindowSystem.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace DuiLib {
+namespace {
+
+HINSTANCE g_instance = nullptr;
+
+std::wstring& ResourcePath()
+{
+    static std::wstring path;
+    return path;
+}
+
+DWORD Now()
+{
+    return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count());
+}
+
+// Image names stay inside the skin folder.
+bool IsSafeResourceName(const std::wstring& name)
+{
+    if (name.empty() || name[0] == L'/' || name[0] == L'\\')
+        return false;
+    std::size_t pos = 0;
+    while (pos <= name.size()) {
+        std::size_t end = name.find_first_of(L"/\\", pos);
+        std::wstring part = name.substr(pos, end == std::wstring::npos ? std::wstring::npos : end - pos);
+        if (part == L"..")
+            return false;
+        if (end == std::wstring::npos)
+            break;
+        pos = end + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+CPaintManagerUI::CPaintManagerUI()
+{
+    m_builtinFont.sFontName = L"DejaVu Sans";
+    m_builtinFont.iSize = 12;
+    m_measureSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    m_measureDC = cairo_create(m_measureSurface);
+}
+
+CPaintManagerUI::~CPaintManagerUI()
+{
+    for (auto& t : m_timers)
+        ::DuiLib::KillTimer(m_hWndPaint, t.key);
+    m_timers.clear();
+    CControlUI* root = m_pRoot;
+    m_pRoot = nullptr;
+    delete root;
+    if (m_hWndPaint && WindowSystem::GetPainter(m_hWndPaint) == this)
+        WindowSystem::SetPainter(m_hWndPaint, nullptr);
+    for (auto& [name, image] : m_images)
+        cairo_surface_destroy(image.surface);
+    if (m_backBuffer)
+        cairo_surface_destroy(m_backBuffer);
+    cairo_destroy(m_measureDC);
+    cairo_surface_destroy(m_measureSurface);
+}
+
+// ---- Process --------------------------------------------------------------------------------------------
+
+void CPaintManagerUI::SetInstance(HINSTANCE hInst)
+{
+    g_instance = hInst;
+}
+
+HINSTANCE CPaintManagerUI::GetInstance()
+{
+    return g_instance;
+}
+
+std::wstring CPaintManagerUI::GetInstancePath()
+{
+    return GetExecutableFolder();
+}
+
+void CPaintManagerUI::SetResourcePath(const std::wstring& path)
+{
+    ResourcePath() = path;
+    if (!path.empty() && path.back() != L'/')
+        ResourcePath() += L'/';
+}
+
+const std::wstring& CPaintManagerUI::GetResourcePath()
+{
+    return ResourcePath();
+}
+
+void CPaintManagerUI::MessageLoop()
+{
+    MSG msg;
+    while (GetMessage(&msg))
+        DispatchMessage(&msg);
+}
+
+void CPaintManagerUI::ProcessPendingMessages()
+{
+    MSG msg;
+    while (WindowSystem::PeekMessageWait(&msg, 0)) {
+        if (msg.message == WM_QUIT) {
+            WindowSystem::NoteQuit(static_cast<int>(msg.wParam));
+            continue;
+        }
+        DispatchMessage(&msg);
+    }
+}
+
+// ---- Window ---------------------------------------------------------------------------------------------
+
+void CPaintManagerUI::Init(HWND hWnd)
+{
+    m_hWndPaint = hWnd;
+    if (hWnd)
+        WindowSystem::SetPainter(hWnd, this);
+}
+
+HDC CPaintManagerUI::GetPaintDC() const
+{
+    return m_measureDC;
+}
+
+SIZE CPaintManagerUI::GetClientSize() const
+{
+    RECT rc;
+    if (m_hWndPaint && GetClientRect(m_hWndPaint, &rc))
+        return SIZE{rc.right, rc.bottom};
+    return m_szInitWindowSize;
+}
+
+void CPaintManagerUI::SetInitSize(int cx, int cy)
+{
+    m_szInitWindowSize = SIZE{cx, cy};
+    if (!m_pRoot && m_hWndPaint && cx > 0 && cy > 0)
+        SetWindowPos(m_hWndPaint, nullptr, 0, 0, cx, cy, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+}
+
+// ---- Controls -------------------------------------------------------------------------------------------
+
+bool CPaintManagerUI::AttachDialog(CControlUI* root)
+{
+    if (!root)
+        return false;
+    SetDropDown(nullptr);
+    m_pFocus = m_pEventHover = m_pEventClick = nullptr;
+    CControlUI* old = m_pRoot;
+    m_pRoot = nullptr;
+    delete old;
+    m_pRoot = root;
+    root->SetManager(this, nullptr, true);
+    NeedUpdate();
+    return true;
+}
+
+bool CPaintManagerUI::InitControls(CControlUI* pControl, CControlUI*)
+{
+    if (!pControl)
+        return false;
+    pControl->DoInit();
+    return true;
+}
+
+void CPaintManagerUI::ReapObjects(CControlUI* pControl)
+{
+    if (m_pFocus == pControl)
+        m_pFocus = nullptr;
+    if (m_pEventHover == pControl)
+        m_pEventHover = nullptr;
+    if (m_pEventClick == pControl)
+        m_pEventClick = nullptr;
+    if (m_pDropDown && static_cast<CControlUI*>(m_pDropDown) == pControl)
+        m_pDropDown = nullptr;
+    for (auto it = m_timers.begin(); it != m_timers.end();) {
+        if (it->control == pControl) {
+            ::DuiLib::KillTimer(m_hWndPaint, it->key);
+            it = m_timers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+CControlUI* CPaintManagerUI::FindControl(const std::wstring& name) const
+{
+    return FindSubControlByName(m_pRoot, name);
+}
+
+CControlUI* CPaintManagerUI::FindControl(POINT pt) const
+{
+    return FindSubControlByPoint(m_pRoot, pt);
+}
+
+CControlUI* CPaintManagerUI::FindSubControlByName(CControlUI* parent, const std::wstring& name) const
+{
+    if (!parent || name.empty())
+        return nullptr;
+    return parent->FindControl(
+        [&name](CControlUI* c, void*) -> CControlUI* { return c->GetName() == name ? c : nullptr; }, nullptr,
+        UIFIND_ALL | UIFIND_ME_FIRST);
+}
+
+CControlUI* CPaintManagerUI::FindSubControlByPoint(CControlUI* parent, POINT pt) const
+{
+    if (!parent)
+        return nullptr;
+    const_cast<CPaintManagerUI*>(this)->UpdateLayout();
+    return parent->FindControl([](CControlUI* c, void*) -> CControlUI* { return c; }, &pt,
+                               UIFIND_VISIBLE | UIFIND_HITTEST | UIFIND_TOP_FIRST);
+}
+
+void CPaintManagerUI::SetFocus(CControlUI* pControl)
+{
+    if (pControl == m_pFocus)
+        return;
+    CControlUI* old = m_pFocus;
+    m_pFocus = pControl;
+    if (old) {
+        TEventUI event;
+        event.Type = UIEVENT_KILLFOCUS;
+        event.pSender = pControl;
+        old->DoEvent(event);
+        SendNotify(old, L"killfocus");
+    }
+    if (pControl && m_pFocus == pControl) {
+        TEventUI event;
+        event.Type = UIEVENT_SETFOCUS;
+        event.pSender = pControl;
+        pControl->DoEvent(event);
+        SendNotify(pControl, L"setfocus");
+    }
+}
+
+void CPaintManagerUI::Invalidate()
+{
+    if (m_hWndPaint)
+        InvalidateRect(m_hWndPaint, nullptr, false);
+}
+
+void CPaintManagerUI::Invalidate(const RECT&)
+{
+    Invalidate();
+}
+
+void CPaintManagerUI::UpdateLayout()
+{
+    if (!m_pRoot)
+        return;
+    SIZE size = GetClientSize();
+    RECT client{0, 0, size.cx, size.cy};
+    if (m_bUpdateNeeded || !(m_pRoot->GetPos() == client)) {
+        m_bUpdateNeeded = false;
+        m_pRoot->SetPos(client, false);
+    }
+}
+
+// ---- Notifications --------------------------------------------------------------------------------------
+
+bool CPaintManagerUI::AddNotifier(INotifyUI* pNotifier)
+{
+    if (!pNotifier || std::find(m_notifiers.begin(), m_notifiers.end(), pNotifier) != m_notifiers.end())
+        return false;
+    m_notifiers.push_back(pNotifier);
+    return true;
+}
+
+bool CPaintManagerUI::RemoveNotifier(INotifyUI* pNotifier)
+{
+    auto it = std::find(m_notifiers.begin(), m_notifiers.end(), pNotifier);
+    if (it == m_notifiers.end())
+        return false;
+    m_notifiers.erase(it);
+    return true;
+}
+
+void CPaintManagerUI::SendNotify(CControlUI* pControl, const std::wstring& type, WPARAM wParam, LPARAM lParam)
+{
+    TNotifyUI msg;
+    msg.sType = type;
+    msg.pSender = pControl;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    SendNotify(msg);
+}
+
+void CPaintManagerUI::SendNotify(TNotifyUI& msg)
+{
+    msg.ptMouse = m_ptLastMouse;
+    msg.dwTimestamp = Now();
+    // A copy: a receiver may unregister itself while it is notified.
+    std::vector<INotifyUI*> notifiers = m_notifiers;
+    for (INotifyUI* notifier : notifiers)
+        notifier->Notify(msg);
+}
+
+bool CPaintManagerUI::AddPreMessageFilter(IMessageFilterUI* pFilter)
+{
+    if (!pFilter || std::find(m_preFilters.begin(), m_preFilters.end(), pFilter) != m_preFilters.end())
+        return false;
+    m_preFilters.push_back(pFilter);
+    return true;
+}
+
+bool CPaintManagerUI::RemovePreMessageFilter(IMessageFilterUI* pFilter)
+{
+    auto it = std::find(m_preFilters.begin(), m_preFilters.end(), pFilter);
+    if (it == m_preFilters.end())
+        return false;
+    m_preFilters.erase(it);
+    return true;
+}
+
+bool CPaintManagerUI::AddMessageFilter(IMessageFilterUI* pFilter)
+{
+    if (!pFilter || std::find(m_filters.begin(), m_filters.end(), pFilter) != m_filters.end())
+        return false;
+    m_filters.push_back(pFilter);
+    return true;
+}
+
+bool CPaintManagerUI::RemoveMessageFilter(IMessageFilterUI* pFilter)
+{
+    auto it = std::find(m_filters.begin(), m_filters.end(), pFilter);
+    if (it == m_filters.end())
+        return false;
+    m_filters.erase(it);
+    return true;
+}
+
+bool CPaintManagerUI::SetTimer(CControlUI* pControl, UINT nTimerID, UINT uElapse)
+{
+    if (!m_hWndPaint || !pControl)
+        return false;
+    for (auto& t : m_timers)
+        if (t.control == pControl && t.id == nTimerID)
+            return ::DuiLib::SetTimer(m_hWndPaint, t.key, uElapse) != 0;
+    UINT_PTR key = m_nextTimerKey++;
+    m_timers.push_back(_tagControlTimer{pControl, nTimerID, key});
+    return ::DuiLib::SetTimer(m_hWndPaint, key, uElapse) != 0;
+}
+
+bool CPaintManagerUI::KillTimer(CControlUI* pControl, UINT nTimerID)
+{
+    for (auto it = m_timers.begin(); it != m_timers.end(); ++it) {
+        if (it->control == pControl && it->id == nTimerID) {
+            ::DuiLib::KillTimer(m_hWndPaint, it->key);
+            m_timers.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- Resources ------------------------------------------------------------------------------------------
+
+void CPaintManagerUI::AddFont(int id, const std::wstring& name, int size, bool bold, bool underline, bool italic,
+                              bool isDefault)
+{
+    TFontInfo& font = m_fonts[id];
+    font.sFontName = name;
+    font.iSize = size > 0 ? size : 12;
+    font.bBold = bold;
+    font.bUnderline = underline;
+    font.bItalic = italic;
+    if (isDefault || m_defaultFontId < 0 || !m_fonts.count(m_defaultFontId))
+        m_defaultFontId = id;
+    Invalidate();
+}
+
+HFONT CPaintManagerUI::GetFont(int id) const
+{
+    auto it = m_fonts.find(id);
+    if (id >= 0 && it != m_fonts.end())
+        return &it->second;
+    auto def = m_fonts.find(m_defaultFontId);
+    if (def != m_fonts.end())
+        return &def->second;
+    return &m_builtinFont;
+}
+
+const TImageInfo* CPaintManagerUI::GetImage(const std::wstring& file)
+{
+    auto it = m_images.find(file);
+    if (it != m_images.end())
+        return &it->second;
+    if (!IsSafeResourceName(file))
+        return nullptr;
+    std::string path = WideToUtf8(GetResourcePath() + file);
+    cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    TImageInfo info;
+    info.surface = surface;
+    info.nX = cairo_image_surface_get_width(surface);
+    info.nY = cairo_image_surface_get_height(surface);
+    return &m_images.emplace(file, info).first->second;
+}
+
+// ---- Messages and painting ------------------------------------------------------------------------------
+
+void CPaintManagerUI::SetHot(CControlUI* pControl, POINT pt)
+{
+    if (pControl == m_pEventHover)
+        return;
+    CControlUI* old = m_pEventHover;
+    m_pEventHover = pControl;
+    TEventUI event;
+    event.ptMouse = pt;
+    if (old) {
+        event.Type = UIEVENT_MOUSELEAVE;
+        event.pSender = old;
+        old->DoEvent(event);
+    }
+    if (pControl && m_pEventHover == pControl) {
+        event.Type = UIEVENT_MOUSEENTER;
+        event.pSender = pControl;
+        pControl->DoEvent(event);
+    }
+}
+
+void CPaintManagerUI::DispatchMouse(UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    if (uMsg == WM_MOUSELEAVE) {
+        SetHot(nullptr, m_ptLastMouse);
+        return;
+    }
+    m_ptLastMouse = pt;
+    _tagRegion region;
+    if (m_hWndPaint && WindowSystem::GetRegion(m_hWndPaint, &region) && !WindowSystem::InsideRegion(region, pt.x, pt.y))
+        return;
+    TEventUI event;
+    event.ptMouse = pt;
+    event.wParam = wParam;
+    event.lParam = lParam;
+    if (m_pDropDown && m_pDropDown->IsDropDownOpen()) {
+        switch (uMsg) {
+        case WM_MOUSEMOVE: event.Type = UIEVENT_MOUSEMOVE; break;
+        case WM_LBUTTONDOWN: event.Type = UIEVENT_BUTTONDOWN; break;
+        case WM_LBUTTONDBLCLK: event.Type = UIEVENT_DBLCLICK; break;
+        case WM_LBUTTONUP: event.Type = UIEVENT_BUTTONUP; break;
+        case WM_MOUSEWHEEL: event.Type = UIEVENT_SCROLLWHEEL; break;
+        default: event.Type = 0;
+        }
+        if (event.Type && m_pDropDown->DoDropDownEvent(event))
+            return;
+    }
+    switch (uMsg) {
+    case WM_MOUSEMOVE: {
+        CControlUI* control = FindControl(pt);
+        SetHot(control, pt);
+        CControlUI* target = m_pEventClick ? m_pEventClick : control;
+        if (target) {
+            event.Type = UIEVENT_MOUSEMOVE;
+            event.pSender = target;
+            target->DoEvent(event);
+        }
+        break;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+        CControlUI* control = FindControl(pt);
+        if (!control)
+            break;
+        if (control->IsEnabled() && control->IsKeyboardEnabled())
+            SetFocus(control);
+        m_pEventClick = control;
+        event.Type = uMsg == WM_LBUTTONDOWN ? UIEVENT_BUTTONDOWN : UIEVENT_DBLCLICK;
+        event.pSender = control;
+        control->DoEvent(event);
+        break;
+    }
+    case WM_LBUTTONUP: {
+        CControlUI* control = m_pEventClick;
+        m_pEventClick = nullptr;
+        if (!control)
+            break;
+        event.Type = UIEVENT_BUTTONUP;
+        event.pSender = control;
+        // The control may start a modal loop or close the window here: nothing of `this` is used after.
+        control->DoEvent(event);
+        break;
+    }
+    case WM_MOUSEWHEEL: {
+        CControlUI* control = FindControl(pt);
+        if (control) {
+            event.Type = UIEVENT_SCROLLWHEEL;
+            event.pSender = control;
+            control->DoEvent(event);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes)
+{
+    for (std::vector<IMessageFilterUI*> filters = m_preFilters; IMessageFilterUI* f : filters) {
+        bool handled = false;
+        LRESULT r = f->MessageHandler(uMsg, wParam, lParam, handled);
+        if (handled) {
+            lRes = r;
+            return true;
+        }
+    }
+    for (std::vector<IMessageFilterUI*> filters = m_filters; IMessageFilterUI* f : filters) {
+        bool handled = false;
+        LRESULT r = f->MessageHandler(uMsg, wParam, lParam, handled);
+        if (handled) {
+            lRes = r;
+            return true;
+        }
+    }
+    lRes = 0;
+    switch (uMsg) {
+    case WM_PAINT: {
+        cairo_surface_t* picture = PaintNow();
+        if (picture && m_hWndPaint)
+            WindowSystem::Present(m_hWndPaint, picture);
+        return true;
+    }
+    case WM_SIZE:
+        if (m_pDropDown)
+            m_pDropDown->ShowDropDown(false);
+        NeedUpdate();
+        return false;
+    case WM_CLOSE:
+        if (m_pDropDown)
+            m_pDropDown->ShowDropDown(false);
+        return false;
+    case WM_TIMER:
+        for (const auto& t : m_timers) {
+            if (t.key == wParam) {
+                TEventUI event;
+                event.Type = UIEVENT_TIMER;
+                event.pSender = t.control;
+                event.wParam = t.id;
+                t.control->DoEvent(event);
+                return true;
+            }
+        }
+        return false;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_MOUSEWHEEL:
+    case WM_MOUSELEAVE:
+        DispatchMouse(uMsg, wParam, lParam);
+        return true;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR: {
+        TEventUI event;
+        event.Type = uMsg == WM_KEYDOWN ? UIEVENT_KEYDOWN : uMsg == WM_KEYUP ? UIEVENT_KEYUP : UIEVENT_CHAR;
+        event.chKey = static_cast<wchar_t>(wParam);
+        event.wParam = wParam;
+        event.lParam = lParam;
+        if (m_pDropDown && m_pDropDown->IsDropDownOpen() && uMsg == WM_KEYDOWN) {
+            event.pSender = m_pDropDown;
+            m_pDropDown->DoDropDownEvent(event);
+            return true;
+        }
+        if (!m_pFocus)
+            return false;
+        event.pSender = m_pFocus;
+        m_pFocus->DoEvent(event);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void CPaintManagerUI::ApplyRegionMask(cairo_surface_t* surface) const
+{
+    _tagRegion region;
+    if (!m_hWndPaint || !WindowSystem::GetRegion(m_hWndPaint, &region))
+        return;
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_operator(cr, CAIRO_OPERATOR_DEST_IN);
+    RECT inside{region.rc.left, region.rc.top, region.rc.right - 1, region.rc.bottom - 1};
+    CRenderEngine::FillRoundRect(cr, inside, region.ellipseWidth, region.ellipseHeight, 0xFF000000);
+    cairo_destroy(cr);
+}
+
+cairo_surface_t* CPaintManagerUI::PaintNow()
+{
+    SIZE size = GetClientSize();
+    if (size.cx <= 0 || size.cy <= 0)
+        return nullptr;
+    if (!m_backBuffer || cairo_image_surface_get_width(m_backBuffer) != size.cx ||
+        cairo_image_surface_get_height(m_backBuffer) != size.cy) {
+        if (m_backBuffer)
+            cairo_surface_destroy(m_backBuffer);
+        m_backBuffer = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.cx, size.cy);
+    }
+    UpdateLayout();
+    cairo_t* cr = cairo_create(m_backBuffer);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    RECT client{0, 0, size.cx, size.cy};
+    if (m_pRoot)
+        m_pRoot->DoPaint(cr, client);
+    if (m_pDropDown)
+        m_pDropDown->PaintDropDown(cr);
+    cairo_destroy(cr);
+    ApplyRegionMask(m_backBuffer);
+    cairo_surface_flush(m_backBuffer);
+    return m_backBuffer;
+}
+
+bool CPaintManagerUI::SaveToPng(const std::string& path)
+{
+    cairo_surface_t* picture = PaintNow();
+    return picture && cairo_surface_write_to_png(picture, path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+void CPaintManagerUI::SetDropDown(CComboUI* pCombo)
+{
+    if (m_pDropDown == pCombo)
+        return;
+    CComboUI* old = m_pDropDown;
+    m_pDropDown = pCombo;
+    if (old && old->IsDropDownOpen())
+        old->ShowDropDown(false);
+    Invalidate();
+}
+
+} // namespace DuiLib

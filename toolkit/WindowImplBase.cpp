@@ -1,0 +1,208 @@
+// WindowImplBase: the ready-made skinned dialog window.
+#include "toolkit/WindowImplBase.h"
+
+#include "toolkit/UIControl.h"
+
+namespace DuiLib {
+
+bool CNotifyPump::NotifyPump(TNotifyUI&)
+{
+    return false;
+}
+
+WindowImplBase::WindowImplBase()
+{
+    m_PaintManager.AddPreMessageFilter(this);
+}
+
+WindowImplBase::~WindowImplBase()
+{
+    m_PaintManager.RemovePreMessageFilter(this);
+}
+
+void WindowImplBase::OnFinalMessage(HWND)
+{
+}
+
+void WindowImplBase::Notify(TNotifyUI& msg)
+{
+    if (msg.sType == L"click")
+        OnClick(msg);
+    NotifyPump(msg);
+}
+
+void WindowImplBase::OnClick(TNotifyUI& msg)
+{
+    if (!msg.pSender)
+        return;
+    const std::wstring& name = msg.pSender->GetName();
+    if (name == L"closebtn")
+        Close();
+    else if (name == L"minbtn")
+        SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    else if (name == L"maxbtn")
+        SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    else if (name == L"restorebtn")
+        SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+}
+
+LRESULT WindowImplBase::ResponseDefaultKeyEvent(WPARAM wParam)
+{
+    if (wParam == VK_ESCAPE) {
+        Close(IDCANCEL);
+        return 1;
+    }
+    return 0;
+}
+
+CControlUI* WindowImplBase::CreateControl(LPCTSTR)
+{
+    return nullptr;
+}
+
+LRESULT WindowImplBase::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM, bool& bHandled)
+{
+    if (uMsg == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
+        LRESULT r = ResponseDefaultKeyEvent(wParam);
+        bHandled = r != 0;
+        return r;
+    }
+    return 0;
+}
+
+LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, bool& bHandled)
+{
+    bHandled = true;
+    long style = GetWindowLong(m_hWnd, GWL_STYLE);
+    style &= ~static_cast<long>(WS_CAPTION);
+    SetWindowLong(m_hWnd, GWL_STYLE, style | static_cast<long>(WS_CLIPSIBLINGS | WS_CLIPCHILDREN));
+    m_PaintManager.Init(m_hWnd);
+    std::wstring folder = GetSkinFolder();
+    if (!folder.empty())
+        CPaintManagerUI::SetResourcePath(CPaintManagerUI::GetInstancePath() + folder);
+    CDialogBuilder builder;
+    CControlUI* root = builder.Create(GetSkinFile(), nullptr, this, &m_PaintManager);
+    if (!root)
+        return -1;
+    m_PaintManager.AttachDialog(root);
+    m_PaintManager.AddNotifier(this);
+    InitWindow();
+    return 0;
+}
+
+LRESULT WindowImplBase::OnClose(UINT, WPARAM, LPARAM, bool& bHandled)
+{
+    bHandled = false;
+    return 0;
+}
+
+LRESULT WindowImplBase::OnDestroy(UINT, WPARAM, LPARAM, bool& bHandled)
+{
+    bHandled = false;
+    return 0;
+}
+
+LRESULT WindowImplBase::OnNcHitTest(UINT, WPARAM, LPARAM lParam, bool& bHandled)
+{
+    bHandled = true;
+    POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    ScreenToClient(m_hWnd, &pt);
+    RECT client;
+    GetClientRect(m_hWnd, &client);
+    RECT caption = m_PaintManager.GetCaptionRect();
+    if (pt.x >= client.left + caption.left && pt.x < client.right - caption.right && pt.y >= caption.top &&
+        pt.y < caption.bottom) {
+        CControlUI* control = m_PaintManager.FindControl(pt);
+        if (control) {
+            std::wstring cls = control->GetClass();
+            if (cls != L"ButtonUI" && cls != L"OptionUI" && cls != L"CheckBoxUI" && cls != L"ComboUI" &&
+                cls != L"EditUI")
+                return HTCAPTION;
+        }
+    }
+    return HTCLIENT;
+}
+
+LRESULT WindowImplBase::OnSize(UINT, WPARAM wParam, LPARAM, bool& bHandled)
+{
+    bHandled = false;
+    SIZE corner = m_PaintManager.GetRoundCorner();
+    if (wParam != SIZE_MINIMIZED && (corner.cx != 0 || corner.cy != 0)) {
+        RECT rc;
+        GetWindowRect(m_hWnd, &rc);
+        HRGN region = CreateRoundRectRgn(0, 0, rc.right - rc.left + 1, rc.bottom - rc.top + 1, corner.cx, corner.cy);
+        SetWindowRgn(m_hWnd, region, true);
+        DeleteObject(region);
+    }
+    return 0;
+}
+
+LRESULT WindowImplBase::OnGetMinMaxInfo(UINT, WPARAM, LPARAM lParam, bool& bHandled)
+{
+    bHandled = false;
+    auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+    MONITORINFO monitor;
+    if (!info || !GetMonitorInfo(MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTOPRIMARY), &monitor))
+        return 0;
+    RECT work = monitor.rcWork;
+    OffsetRect(&work, -monitor.rcMonitor.left, -monitor.rcMonitor.top);
+    info->ptMaxPosition = POINT{work.left, work.top};
+    info->ptMaxSize = POINT{work.right, work.bottom};
+    return 0;
+}
+
+LRESULT WindowImplBase::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled)
+{
+    bHandled = true;
+    if ((wParam & 0xFFF0) == SC_CLOSE) {
+        SendMessage(WM_CLOSE, 0, 0);
+        return 0;
+    }
+    bool wasZoomed = IsZoomed(m_hWnd);
+    HWND hWnd = m_hWnd;
+    LRESULT r = CWindowWnd::HandleMessage(uMsg, wParam, lParam);
+    if (!IsWindow(hWnd))
+        return r;
+    bool zoomed = IsZoomed(hWnd);
+    if (wasZoomed != zoomed) {
+        CControlUI* maxbtn = m_PaintManager.FindControl(L"maxbtn");
+        CControlUI* restorebtn = m_PaintManager.FindControl(L"restorebtn");
+        if (maxbtn)
+            maxbtn->SetVisible(!zoomed);
+        if (restorebtn)
+            restorebtn->SetVisible(zoomed);
+    }
+    return r;
+}
+
+LRESULT WindowImplBase::HandleCustomMessage(UINT, WPARAM, LPARAM, bool& bHandled)
+{
+    bHandled = false;
+    return 0;
+}
+
+LRESULT WindowImplBase::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT lRes = 0;
+    bool bHandled = true;
+    switch (uMsg) {
+    case WM_CREATE: lRes = OnCreate(uMsg, wParam, lParam, bHandled); break;
+    case WM_CLOSE: lRes = OnClose(uMsg, wParam, lParam, bHandled); break;
+    case WM_DESTROY: lRes = OnDestroy(uMsg, wParam, lParam, bHandled); break;
+    case WM_NCHITTEST: lRes = OnNcHitTest(uMsg, wParam, lParam, bHandled); break;
+    case WM_SIZE: lRes = OnSize(uMsg, wParam, lParam, bHandled); break;
+    case WM_GETMINMAXINFO: lRes = OnGetMinMaxInfo(uMsg, wParam, lParam, bHandled); break;
+    case WM_SYSCOMMAND: lRes = OnSysCommand(uMsg, wParam, lParam, bHandled); break;
+    default: bHandled = false; break;
+    }
+    if (bHandled)
+        return lRes;
+    lRes = HandleCustomMessage(uMsg, wParam, lParam, bHandled);
+    if (bHandled)
+        return lRes;
+    if (m_PaintManager.MessageHandler(uMsg, wParam, lParam, lRes))
+        return lRes;
+    return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
+}
+
+} // namespace DuiLib

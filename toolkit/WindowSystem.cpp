@@ -1,0 +1,937 @@
+// The window system: window records, the message queue shared by every window of the user-interface
+// thread, timers, painting order and the Win32-shaped services on top of the SDL backend.
+#include "toolkit/WindowSystem.h"
+
+#include "toolkit/UIBase.h"
+#include "toolkit/UIManager.h"
+#include "toolkit/backend/SdlBackend.h"
+
+#include <cairo.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <unordered_set>
+#include <vector>
+
+namespace DuiLib {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct _tagWindowRecord {
+    CWindowWnd* wnd = nullptr;
+    HWND owner = nullptr;
+    std::wstring className;
+    std::wstring title;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    RECT rect;
+    RECT restoreRect;
+    bool visible = false;
+    bool enabled = true;
+    bool zoomed = false;
+    bool iconic = false;
+    bool destroying = false;
+    bool invalid = true;
+    bool hasRegion = false;
+    _tagRegion region;
+    void* native = nullptr;
+    CPaintManagerUI* painter = nullptr;
+};
+
+struct _tagTimer {
+    HWND hWnd;
+    UINT_PTR id;
+    UINT elapse;
+    Clock::time_point due;
+};
+
+// Shared between the user-interface thread and posting threads: `lock` guards `posted`, `live` and
+// `timers`; `windows` and the rest belong to the user-interface thread.
+struct _tagSystemState {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::deque<MSG> posted;
+    std::unordered_set<std::uintptr_t> live;
+    std::vector<_tagTimer> timers;
+    std::map<std::uintptr_t, _tagWindowRecord> windows;
+    std::uintptr_t nextId = 1;
+    std::function<void()> idleHook;
+    bool inIdle = false;
+    HWND focus = nullptr;
+    bool quitSeen = false;
+    int quitCode = 0;
+    std::vector<std::pair<RECT, RECT>> monitors;
+};
+
+_tagSystemState& State()
+{
+    static _tagSystemState state;
+    return state;
+}
+
+std::uintptr_t IdOf(HWND hWnd)
+{
+    return reinterpret_cast<std::uintptr_t>(hWnd);
+}
+
+HWND HandleOf(std::uintptr_t id)
+{
+    return reinterpret_cast<HWND>(id);
+}
+
+_tagWindowRecord* Find(HWND hWnd)
+{
+    auto& windows = State().windows;
+    auto it = windows.find(IdOf(hWnd));
+    return it == windows.end() ? nullptr : &it->second;
+}
+
+bool IsInputMessage(UINT msg)
+{
+    return (msg >= WM_KEYDOWN && msg <= 0x0109) || (msg >= WM_MOUSEMOVE && msg <= 0x020E) || msg == WM_MOUSELEAVE;
+}
+
+DWORD TickCount()
+{
+    return static_cast<DWORD>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
+}
+
+void PostLocked(_tagSystemState& s, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    MSG m;
+    m.hwnd = hWnd;
+    m.message = msg;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    m.time = TickCount();
+    s.posted.push_back(m);
+}
+
+// Backend events: window moves and state changes update the record; the rest joins the queue.
+void OnBackendEvent(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    _tagWindowRecord* rec = Find(hWnd);
+    if (!rec)
+        return;
+    auto& s = State();
+    if (msg == WM_MOVE) {
+        int w = rec->rect.right - rec->rect.left, h = rec->rect.bottom - rec->rect.top;
+        rec->rect.left = GET_X_LPARAM(lParam);
+        rec->rect.top = GET_Y_LPARAM(lParam);
+        rec->rect.right = rec->rect.left + w;
+        rec->rect.bottom = rec->rect.top + h;
+    } else if (msg == WM_PAINT) {
+        rec->invalid = true;
+        return;
+    } else if (msg == WM_SIZE) {
+        rec->iconic = wParam == SIZE_MINIMIZED;
+        if (!rec->iconic)
+            rec->invalid = true;
+        lParam = MAKELPARAM(rec->rect.right - rec->rect.left, rec->rect.bottom - rec->rect.top);
+    }
+    std::lock_guard<std::mutex> guard(s.lock);
+    PostLocked(s, hWnd, msg, wParam, lParam);
+}
+
+LRESULT HitTest(HWND hWnd, int x, int y)
+{
+    _tagWindowRecord* rec = Find(hWnd);
+    if (!rec || !rec->enabled)
+        return HTCLIENT;
+    return SendMessage(hWnd, WM_NCHITTEST, 0, MAKELPARAM(x, y));
+}
+
+// Takes the next message without waiting; false when there is none.
+bool TakeMessage(MSG* msg)
+{
+    auto& s = State();
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (!s.posted.empty()) {
+            *msg = s.posted.front();
+            s.posted.pop_front();
+            return true;
+        }
+        auto now = Clock::now();
+        _tagTimer* next = nullptr;
+        for (auto& t : s.timers)
+            if (t.due <= now && (!next || t.due < next->due))
+                next = &t;
+        if (next) {
+            next->due = now + std::chrono::milliseconds(next->elapse);
+            *msg = MSG{};
+            msg->hwnd = next->hWnd;
+            msg->message = WM_TIMER;
+            msg->wParam = next->id;
+            msg->time = TickCount();
+            return true;
+        }
+    }
+    for (auto& [id, rec] : s.windows) {
+        if (rec.invalid && rec.visible && !rec.iconic && !rec.destroying && rec.wnd) {
+            *msg = MSG{};
+            msg->hwnd = HandleOf(id);
+            msg->message = WM_PAINT;
+            msg->time = TickCount();
+            return true;
+        }
+    }
+    return false;
+}
+
+// Waits for a posting thread, the next timer or (with native windows) the next poll of input.
+void WaitForWork()
+{
+    auto& s = State();
+    std::unique_lock<std::mutex> guard(s.lock);
+    if (!s.posted.empty())
+        return;
+    auto limit = Clock::now() + std::chrono::milliseconds(Backend::IsInitialized() ? 8 : 50);
+    for (auto& t : s.timers)
+        if (t.due < limit)
+            limit = t.due;
+    s.wake.wait_until(guard, limit, [&] { return !s.posted.empty(); });
+}
+
+bool RunIdleHook()
+{
+    auto& s = State();
+    if (!s.idleHook || s.inIdle)
+        return false;
+    s.inIdle = true;
+    auto hook = s.idleHook;
+    hook();
+    s.inIdle = false;
+    return true;
+}
+
+} // namespace
+
+// ---- WindowSystem internals ----------------------------------------------------------------------------
+
+namespace WindowSystem {
+
+HWND RegisterWindow(CWindowWnd* wnd, HWND owner, const std::wstring& className, const std::wstring& title,
+                    DWORD style, DWORD exStyle, const RECT& rc)
+{
+    auto& s = State();
+    std::uintptr_t id = s.nextId++;
+    _tagWindowRecord& rec = s.windows[id];
+    rec.wnd = wnd;
+    rec.owner = Find(owner) ? owner : nullptr;
+    rec.className = className;
+    rec.title = title;
+    rec.style = style & ~WS_VISIBLE;
+    rec.exStyle = exStyle;
+    rec.rect = rc;
+    rec.restoreRect = rc;
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.live.insert(id);
+    return HandleOf(id);
+}
+
+bool CreateNative(HWND hWnd)
+{
+    _tagWindowRecord* rec = Find(hWnd);
+    if (!rec)
+        return false;
+    Backend::SetHitTestHandler(HitTest);
+    rec->native = Backend::CreateNativeWindow(hWnd, rec->title, rec->rect);
+    if (rec->native)
+        return true;
+    auto& s = State();
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.live.erase(IdOf(hWnd));
+    }
+    s.windows.erase(IdOf(hWnd));
+    return false;
+}
+
+void DetachObject(HWND hWnd)
+{
+    if (_tagWindowRecord* rec = Find(hWnd)) {
+        rec->wnd = nullptr;
+        rec->painter = nullptr;
+        DestroyWindow(hWnd);
+    }
+}
+
+CWindowWnd* GetObject(HWND hWnd)
+{
+    _tagWindowRecord* rec = Find(hWnd);
+    return rec ? rec->wnd : nullptr;
+}
+
+void SetPainter(HWND hWnd, CPaintManagerUI* painter)
+{
+    if (_tagWindowRecord* rec = Find(hWnd))
+        rec->painter = painter;
+}
+
+CPaintManagerUI* GetPainter(HWND hWnd)
+{
+    _tagWindowRecord* rec = Find(hWnd);
+    return rec ? rec->painter : nullptr;
+}
+
+bool GetRegion(HWND hWnd, _tagRegion* region)
+{
+    _tagWindowRecord* rec = Find(hWnd);
+    if (!rec || !rec->hasRegion)
+        return false;
+    *region = rec->region;
+    return true;
+}
+
+void Present(HWND hWnd, cairo_surface_t* surface)
+{
+    _tagWindowRecord* rec = Find(hWnd);
+    if (!rec || !rec->native || !surface || !rec->visible)
+        return;
+    cairo_surface_flush(surface);
+    Backend::Present(rec->native, cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),
+                     cairo_image_surface_get_height(surface), cairo_image_surface_get_stride(surface));
+}
+
+void Validate(HWND hWnd)
+{
+    if (_tagWindowRecord* rec = Find(hWnd))
+        rec->invalid = false;
+}
+
+bool PostInput(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    return PostMessage(hWnd, uMsg, wParam, lParam);
+}
+
+void SetIdleHook(std::function<void()> hook)
+{
+    State().idleHook = std::move(hook);
+}
+
+bool InsideRegion(const _tagRegion& region, int x, int y)
+{
+    // The region covers [left, right - 1) × [top, bottom - 1), as a Win32 round-rectangle region does.
+    const RECT& r = region.rc;
+    if (x < r.left || y < r.top || x >= r.right - 1 || y >= r.bottom - 1)
+        return false;
+    double rx = region.ellipseWidth / 2.0, ry = region.ellipseHeight / 2.0;
+    if (rx <= 0 || ry <= 0)
+        return true;
+    double px = x + 0.5, py = y + 0.5;
+    double cx = px < r.left + rx ? r.left + rx : (px > r.right - 1 - rx ? r.right - 1 - rx : px);
+    double cy = py < r.top + ry ? r.top + ry : (py > r.bottom - 1 - ry ? r.bottom - 1 - ry : py);
+    double dx = (px - cx) / rx, dy = (py - cy) / ry;
+    return dx * dx + dy * dy <= 1.0;
+}
+
+} // namespace WindowSystem
+
+// ---- Messages ------------------------------------------------------------------------------------------
+
+bool PostMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    auto& s = State();
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (!s.live.count(IdOf(hWnd)))
+            return false;
+        PostLocked(s, hWnd, uMsg, wParam, lParam);
+    }
+    s.wake.notify_one();
+    return true;
+}
+
+void PostQuitMessage(int exitCode)
+{
+    auto& s = State();
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        PostLocked(s, nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0);
+    }
+    s.wake.notify_one();
+}
+
+LRESULT SendMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    _tagWindowRecord* rec = Find(hWnd);
+    if (!rec || !rec->wnd)
+        return 0;
+    if (uMsg == WM_PAINT)
+        rec->invalid = false;
+    return CWindowWnd::WindowProc(rec->wnd, hWnd, uMsg, wParam, lParam);
+}
+
+bool GetMessage(MSG* msg)
+{
+    for (;;) {
+        if (TakeMessage(msg))
+            return msg->message != WM_QUIT;
+        Backend::PollEvents(OnBackendEvent);
+        if (TakeMessage(msg))
+            return msg->message != WM_QUIT;
+        if (RunIdleHook() && TakeMessage(msg))
+            return msg->message != WM_QUIT;
+        WaitForWork();
+    }
+}
+
+namespace WindowSystem {
+// One round for loops that must not block: takes a message when one is waiting (or arrives within
+// `waitMs`); false when none did.
+bool PeekMessageWait(MSG* msg, int waitMs)
+{
+    if (TakeMessage(msg))
+        return true;
+    Backend::PollEvents(OnBackendEvent);
+    if (TakeMessage(msg))
+        return true;
+    if (waitMs > 0) {
+        auto& s = State();
+        std::unique_lock<std::mutex> guard(s.lock);
+        auto limit = Clock::now() + std::chrono::milliseconds(waitMs);
+        for (auto& t : s.timers)
+            if (t.due < limit)
+                limit = t.due;
+        s.wake.wait_until(guard, limit, [&] { return !s.posted.empty(); });
+    }
+    return TakeMessage(msg);
+}
+void NoteQuit(int code)
+{
+    State().quitSeen = true;
+    State().quitCode = code;
+}
+
+bool TakeQuit(int* code)
+{
+    auto& s = State();
+    bool seen = s.quitSeen;
+    if (seen && code)
+        *code = s.quitCode;
+    s.quitSeen = false;
+    return seen;
+}
+} // namespace WindowSystem
+
+LRESULT DispatchMessage(const MSG* msg)
+{
+    if (!msg || !msg->hwnd)
+        return 0;
+    _tagWindowRecord* rec = Find(msg->hwnd);
+    if (!rec || !rec->wnd)
+        return 0;
+    if (IsInputMessage(msg->message) && !rec->enabled)
+        return 0;
+    if (msg->message == WM_PAINT)
+        rec->invalid = false;
+    return CWindowWnd::WindowProc(rec->wnd, msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+namespace {
+
+void Maximize(HWND hWnd)
+{
+    _tagWindowRecord* rec = Find(hWnd);
+    if (!rec || rec->zoomed)
+        return;
+    RECT bounds, work;
+    Backend::GetDisplayRects(rec->rect, &bounds, &work);
+    MINMAXINFO mmi{};
+    mmi.ptMaxPosition = POINT{work.left - bounds.left, work.top - bounds.top};
+    mmi.ptMaxSize = POINT{work.right - work.left, work.bottom - work.top};
+    SendMessage(hWnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+    rec = Find(hWnd);
+    if (!rec)
+        return;
+    rec->restoreRect = rec->rect;
+    rec->zoomed = true;
+    SetWindowPos(hWnd, nullptr, bounds.left + mmi.ptMaxPosition.x, bounds.top + mmi.ptMaxPosition.y,
+                 mmi.ptMaxSize.x, mmi.ptMaxSize.y, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Restore(HWND hWnd)
+{
+    _tagWindowRecord* rec = Find(hWnd);
+    if (!rec)
+        return;
+    if (rec->iconic) {
+        rec->iconic = false;
+        rec->invalid = true;
+        Backend::RestoreNativeWindow(rec->native);
+        SendMessage(hWnd, WM_SIZE, rec->zoomed ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                    MAKELPARAM(rec->rect.right - rec->rect.left, rec->rect.bottom - rec->rect.top));
+        return;
+    }
+    if (!rec->zoomed)
+        return;
+    rec->zoomed = false;
+    RECT r = rec->restoreRect;
+    SetWindowPos(hWnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+} // namespace
+
+LRESULT DefWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM)
+{
+    _tagWindowRecord* rec = Find(hWnd);
+    if (!rec)
+        return 0;
+    switch (uMsg) {
+    case WM_CLOSE:
+        DestroyWindow(hWnd);
+        return 0;
+    case WM_NCHITTEST:
+        return HTCLIENT;
+    case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+        case SC_MINIMIZE:
+            if (!rec->iconic) {
+                rec->iconic = true;
+                Backend::MinimizeNativeWindow(rec->native);
+                SendMessage(hWnd, WM_SIZE, SIZE_MINIMIZED, 0);
+            }
+            return 0;
+        case SC_MAXIMIZE:
+            Maximize(hWnd);
+            return 0;
+        case SC_RESTORE:
+            Restore(hWnd);
+            return 0;
+        case SC_CLOSE:
+            SendMessage(hWnd, WM_CLOSE, 0, 0);
+            return 0;
+        default:
+            return 0;
+        }
+    default:
+        return 0;
+    }
+}
+
+UINT_PTR SetTimer(HWND hWnd, UINT_PTR id, UINT elapse, void*)
+{
+    auto& s = State();
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (!s.live.count(IdOf(hWnd)))
+            return 0;
+        auto due = Clock::now() + std::chrono::milliseconds(elapse);
+        bool found = false;
+        for (auto& t : s.timers) {
+            if (t.hWnd == hWnd && t.id == id) {
+                t.elapse = elapse;
+                t.due = due;
+                found = true;
+            }
+        }
+        if (!found)
+            s.timers.push_back(_tagTimer{hWnd, id, elapse, due});
+    }
+    s.wake.notify_one();
+    return id;
+}
+
+bool KillTimer(HWND hWnd, UINT_PTR id)
+{
+    auto& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    auto before = s.timers.size();
+    std::erase_if(s.timers, [&](const _tagTimer& t) { return t.hWnd == hWnd && t.id == id; });
+    return s.timers.size() != before;
+}
+
+// ---- Windows -------------------------------------------------------------------------------------------
+
+bool IsWindow(HWND hWnd)
+{
+    return Find(hWnd) != nullptr;
+}
+
+bool DestroyWindow(HWND hWnd)
+{
+    auto& s = State();
+    _tagWindowRecord* rec = Find(hWnd);
+    if (!rec || rec->destroying)
+        return false;
+    rec->destroying = true;
+    std::vector<HWND> owned;
+    for (auto& [id, other] : s.windows)
+        if (other.owner == hWnd && !other.destroying)
+            owned.push_back(HandleOf(id));
+    for (HWND o : owned)
+        DestroyWindow(o);
+    if (rec->wnd)
+        CWindowWnd::WindowProc(rec->wnd, hWnd, WM_DESTROY, 0, 0);
+    rec = Find(hWnd);
+    if (!rec)
+        return true;
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.live.erase(IdOf(hWnd));
+        std::erase_if(s.timers, [&](const _tagTimer& t) { return t.hWnd == hWnd; });
+    }
+    void* native = rec->native;
+    CWindowWnd* wnd = rec->wnd;
+    HWND owner = rec->owner;
+    s.windows.erase(IdOf(hWnd));
+    if (s.focus == hWnd)
+        s.focus = owner;
+    Backend::DestroyNativeWindow(native);
+    if (wnd)
+        CWindowWnd::WindowProc(wnd, hWnd, WM_NCDESTROY, 0, 0);
+    return true;
+}
+
+bool ShowWindow(HWND hWnd, int nCmdShow)
+{
+    _tagWindowRecord* rec = Find(hWnd);
+    if (!rec)
+        return false;
+    bool wasVisible = rec->visible;
+    switch (nCmdShow) {
+    case SW_HIDE:
+        if (rec->visible) {
+            rec->visible = false;
+            Backend::ShowNativeWindow(rec->native, false);
+            SendMessage(hWnd, WM_SHOWWINDOW, 0, 0);
+        }
+        return wasVisible;
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+        SendMessage(hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        return wasVisible;
+    case SW_MAXIMIZE:
+        SendMessage(hWnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+        break;
+    case SW_RESTORE:
+        SendMessage(hWnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+        break;
+    default:
+        break;
+    }
+    rec = Find(hWnd);
+    if (rec && !rec->visible) {
+        rec->visible = true;
+        rec->invalid = true;
+        Backend::ShowNativeWindow(rec->native, true);
+        if (nCmdShow != SW_SHOWNOACTIVATE) {
+            Backend::RaiseNativeWindow(rec->native);
+            State().focus = hWnd;
+        }
+        SendMessage(hWnd, WM_SHOWWINDOW, 1, 0);
+    }
+    return wasVisible;
+}
+
+bool IsWindowVisible(HWND hWnd)
+{
+    _tagWindowRecord* rec = Find(hWnd);
+    return rec && rec->visible;
+}
+
+bool EnableWindow(HWND hWnd, bool bEnable)
+{
+    _tagWindowRecord* rec = Find(hWnd);
+    if (!rec)
+        return false;
+    bool wasDisabled = !rec->enabled;
+    if (rec->enabled != bEnable) {
+        rec->enabled = bEnable;
+        SendMessage(hWnd, WM_ENABLE, bEnable ? 1 : 0, 0);
+    }
+    return wasDisabled;
+}
+
+bool IsWindowEnabled(HWND hWnd)
+{
+    _tagWindowRecord* rec = Find(hWnd);
+    return rec && rec->enabled;
+}
+
+bool IsZoomed(HWND hWnd)
+{
+    _tagWindowRecord* rec = Find(hWnd);
+    return rec && rec->zoomed;
+}
+
+bool IsIconic(HWND hWnd)
+{
+    _tagWindowRecord* rec = Find(hWnd);
+    return rec && rec->iconic;
+}
+
+bool GetWindowRect(HWND hWnd, RECT* rc)
+{
+    _tagWindowRecord* rec = Find(hWnd);
+    if (!rec || !rc)
+        return false;
+    *rc = rec->rect;
+    return true;
+}
+
+bool GetClientRect(HWND hWnd, RECT* rc)
+{
+    _tagWindowRecord* rec = Find(hWnd);
+    if (!rec || !rc)
+        return false;
+    *rc = RECT{0, 0, rec->rect.right - rec->rect.left, rec->rect.bottom - rec->rect.top};
+    return true;
+}
+
+bool ScreenToClient(HWND hWnd, POINT* pt)
+{
+    _tagWindowRecord* rec = Find(hWnd);
+    if (!rec || !pt)
+        return false;
+    pt->x -= rec->rect.left;
+    pt->y -= rec->rect.top;
+    return true;
+}
+
+bool ClientToScreen(HWND hWnd, POINT* pt)
+{
+    _tagWindowRecord* rec = Find(hWnd);
+    if (!rec || !pt)
+        return false;
+    pt->x += rec->rect.left;
+    pt->y += rec->rect.top;
+    return true;
+}
+
+bool SetWindowPos(HWND hWnd, HWND, int x, int y, int cx, int cy, UINT uFlags)
+{
+    _tagWindowRecord* rec = Find(hWnd);
+    if (!rec)
+        return false;
+    RECT r = rec->rect;
+    if (!(uFlags & SWP_NOMOVE)) {
+        int w = r.right - r.left, h = r.bottom - r.top;
+        r = RECT{x, y, x + w, y + h};
+    }
+    if (!(uFlags & SWP_NOSIZE)) {
+        r.right = r.left + (cx > 0 ? cx : 0);
+        r.bottom = r.top + (cy > 0 ? cy : 0);
+    }
+    bool moved = r.left != rec->rect.left || r.top != rec->rect.top;
+    bool sized = (r.right - r.left) != (rec->rect.right - rec->rect.left) ||
+                 (r.bottom - r.top) != (rec->rect.bottom - rec->rect.top);
+    rec->rect = r;
+    if (moved || sized)
+        Backend::MoveNativeWindow(rec->native, r);
+    if (sized)
+        rec->invalid = true;
+    if (uFlags & SWP_HIDEWINDOW)
+        ShowWindow(hWnd, SW_HIDE);
+    if (uFlags & SWP_SHOWWINDOW)
+        ShowWindow(hWnd, (uFlags & SWP_NOACTIVATE) ? SW_SHOWNOACTIVATE : SW_SHOW);
+    if (moved)
+        SendMessage(hWnd, WM_MOVE, 0, MAKELPARAM(r.left, r.top));
+    if (sized && Find(hWnd))
+        SendMessage(hWnd, WM_SIZE, IsZoomed(hWnd) ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                    MAKELPARAM(r.right - r.left, r.bottom - r.top));
+    return true;
+}
+
+bool MoveWindow(HWND hWnd, int x, int y, int cx, int cy, bool)
+{
+    return SetWindowPos(hWnd, nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+long GetWindowLong(HWND hWnd, int nIndex)
+{
+    _tagWindowRecord* rec = Find(hWnd);
+    if (!rec)
+        return 0;
+    if (nIndex == GWL_EXSTYLE)
+        return static_cast<long>(rec->exStyle);
+    if (nIndex != GWL_STYLE)
+        return 0;
+    DWORD style = rec->style & ~(WS_VISIBLE | WS_DISABLED | WS_MAXIMIZE | WS_MINIMIZE);
+    if (rec->visible)
+        style |= WS_VISIBLE;
+    if (!rec->enabled)
+        style |= WS_DISABLED;
+    if (rec->zoomed)
+        style |= WS_MAXIMIZE;
+    if (rec->iconic)
+        style |= WS_MINIMIZE;
+    return static_cast<long>(style);
+}
+
+long SetWindowLong(HWND hWnd, int nIndex, long dwNewLong)
+{
+    _tagWindowRecord* rec = Find(hWnd);
+    if (!rec)
+        return 0;
+    long old = GetWindowLong(hWnd, nIndex);
+    if (nIndex == GWL_STYLE)
+        rec->style = static_cast<DWORD>(dwNewLong) & ~(WS_VISIBLE | WS_DISABLED | WS_MAXIMIZE | WS_MINIMIZE);
+    else if (nIndex == GWL_EXSTYLE)
+        rec->exStyle = static_cast<DWORD>(dwNewLong);
+    return old;
+}
+
+HWND GetWindowOwner(HWND hWnd)
+{
+    _tagWindowRecord* rec = Find(hWnd);
+    return rec ? rec->owner : nullptr;
+}
+
+bool SetWindowText(HWND hWnd, const std::wstring& text)
+{
+    _tagWindowRecord* rec = Find(hWnd);
+    if (!rec)
+        return false;
+    rec->title = text;
+    Backend::SetNativeTitle(rec->native, text);
+    return true;
+}
+
+bool InvalidateRect(HWND hWnd, const RECT*, bool)
+{
+    _tagWindowRecord* rec = Find(hWnd);
+    if (!rec)
+        return false;
+    rec->invalid = true;
+    return true;
+}
+
+bool UpdateWindow(HWND hWnd)
+{
+    _tagWindowRecord* rec = Find(hWnd);
+    if (!rec)
+        return false;
+    if (rec->invalid && rec->visible && !rec->iconic)
+        SendMessage(hWnd, WM_PAINT, 0, 0);
+    return true;
+}
+
+bool RedrawWindow(HWND hWnd, const RECT*, HRGN, UINT flags)
+{
+    if (flags & RDW_INVALIDATE)
+        InvalidateRect(hWnd, nullptr, false);
+    if (flags & RDW_UPDATENOW)
+        return UpdateWindow(hWnd);
+    return IsWindow(hWnd);
+}
+
+bool SetForegroundWindow(HWND hWnd)
+{
+    _tagWindowRecord* rec = Find(hWnd);
+    if (!rec)
+        return false;
+    Backend::RaiseNativeWindow(rec->native);
+    State().focus = hWnd;
+    return true;
+}
+
+HWND GetFocus()
+{
+    return Find(State().focus) ? State().focus : nullptr;
+}
+
+HWND FindWindow(LPCTSTR className, LPCTSTR windowName)
+{
+    for (auto& [id, rec] : State().windows) {
+        if (rec.destroying)
+            continue;
+        if (className && rec.className != className)
+            continue;
+        if (windowName && rec.title != windowName)
+            continue;
+        return HandleOf(id);
+    }
+    return nullptr;
+}
+
+HMONITOR MonitorFromWindow(HWND hWnd, DWORD flags)
+{
+    _tagWindowRecord* rec = Find(hWnd);
+    if (!rec && flags == MONITOR_DEFAULTTONULL)
+        return nullptr;
+    RECT bounds, work;
+    Backend::GetDisplayRects(rec ? rec->rect : RECT{}, &bounds, &work);
+    auto& monitors = State().monitors;
+    for (std::size_t i = 0; i < monitors.size(); ++i)
+        if (monitors[i].first == bounds && monitors[i].second == work)
+            return reinterpret_cast<HMONITOR>(i + 1);
+    monitors.emplace_back(bounds, work);
+    return reinterpret_cast<HMONITOR>(monitors.size());
+}
+
+bool GetMonitorInfo(HMONITOR hMonitor, MONITORINFO* info)
+{
+    auto index = reinterpret_cast<std::uintptr_t>(hMonitor);
+    auto& monitors = State().monitors;
+    if (!info || index == 0 || index > monitors.size())
+        return false;
+    info->rcMonitor = monitors[index - 1].first;
+    info->rcWork = monitors[index - 1].second;
+    info->dwFlags = index == 1 ? 1 : 0;
+    return true;
+}
+
+HRGN CreateRoundRectRgn(int x1, int y1, int x2, int y2, int w, int h)
+{
+    auto* region = new _tagRegion;
+    region->rc = RECT{x1, y1, x2, y2};
+    region->ellipseWidth = w;
+    region->ellipseHeight = h;
+    return region;
+}
+
+int SetWindowRgn(HWND hWnd, HRGN hRgn, bool bRedraw)
+{
+    _tagWindowRecord* rec = Find(hWnd);
+    if (!rec)
+        return 0;
+    rec->hasRegion = hRgn != nullptr;
+    if (hRgn)
+        rec->region = *hRgn;
+    int w = rec->rect.right - rec->rect.left, h = rec->rect.bottom - rec->rect.top;
+    if (hRgn && w > 0 && h > 0) {
+        std::vector<BYTE> mask(static_cast<std::size_t>(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                mask[static_cast<std::size_t>(y) * w + x] = WindowSystem::InsideRegion(*hRgn, x, y) ? 1 : 0;
+        Backend::SetNativeShape(rec->native, mask.data(), w, h);
+    }
+    if (bRedraw)
+        rec->invalid = true;
+    return 1;
+}
+
+bool DeleteObject(HRGN hRgn)
+{
+    delete hRgn;
+    return hRgn != nullptr;
+}
+
+bool DeleteObject(HBITMAP hBitmap)
+{
+    if (!hBitmap)
+        return false;
+    cairo_surface_destroy(hBitmap);
+    return true;
+}
+
+bool IntersectRect(RECT* dst, const RECT* a, const RECT* b)
+{
+    RECT r{a->left > b->left ? a->left : b->left, a->top > b->top ? a->top : b->top,
+           a->right < b->right ? a->right : b->right, a->bottom < b->bottom ? a->bottom : b->bottom};
+    if (r.right <= r.left || r.bottom <= r.top) {
+        *dst = RECT{};
+        return false;
+    }
+    *dst = r;
+    return true;
+}
+
+} // namespace DuiLib

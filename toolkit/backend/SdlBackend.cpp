@@ -1,0 +1,328 @@
+// SDL2 implementation of the native window layer.
+#include "toolkit/backend/SdlBackend.h"
+
+#include "common/TextHelpers.h"
+
+#include <SDL.h>
+#include <SDL_shape.h>
+
+#include <cstring>
+#include <vector>
+
+namespace DuiLib::Backend {
+namespace {
+
+bool g_initialized = false;
+HitTestHandler g_hitTest;
+// SDL reports the mouse leaving a window only once; the toolkit wants WM_MOUSELEAVE for the window too.
+constexpr const char* kHwndKey = "rsx.hwnd";
+constexpr const char* kShapedKey = "rsx.shaped";
+
+HWND HwndOf(SDL_Window* window)
+{
+    return window ? static_cast<HWND>(SDL_GetWindowData(window, kHwndKey)) : nullptr;
+}
+
+HWND HwndOfId(Uint32 id)
+{
+    return HwndOf(SDL_GetWindowFromID(id));
+}
+
+SDL_HitTestResult HitTestThunk(SDL_Window* window, const SDL_Point* area, void*)
+{
+    HWND hWnd = HwndOf(window);
+    if (!hWnd || !g_hitTest)
+        return SDL_HITTEST_NORMAL;
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    return g_hitTest(hWnd, x + area->x, y + area->y) == HTCAPTION ? SDL_HITTEST_DRAGGABLE : SDL_HITTEST_NORMAL;
+}
+
+WPARAM VirtualKey(SDL_Keycode key)
+{
+    switch (key) {
+    case SDLK_BACKSPACE: return VK_BACK;
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_END: return VK_END;
+    case SDLK_HOME: return VK_HOME;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_DELETE: return VK_DELETE;
+    case SDLK_F4: return VK_F4;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return VK_SHIFT;
+    case SDLK_LCTRL: case SDLK_RCTRL: return VK_CONTROL;
+    case SDLK_LALT: case SDLK_RALT: return VK_MENU;
+    default:
+        if (key >= SDLK_a && key <= SDLK_z)
+            return static_cast<WPARAM>('A' + (key - SDLK_a));
+        if (key >= SDLK_0 && key <= SDLK_9)
+            return static_cast<WPARAM>(key);
+        return 0;
+    }
+}
+
+void TranslateWindowEvent(const SDL_WindowEvent& ev, const EventSink& sink)
+{
+    HWND hWnd = HwndOfId(ev.windowID);
+    if (!hWnd)
+        return;
+    switch (ev.event) {
+    case SDL_WINDOWEVENT_CLOSE: sink(hWnd, WM_SYSCOMMAND, SC_CLOSE, 0); break;
+    case SDL_WINDOWEVENT_MOVED: sink(hWnd, WM_MOVE, 0, MAKELPARAM(ev.data1, ev.data2)); break;
+    case SDL_WINDOWEVENT_EXPOSED: sink(hWnd, WM_PAINT, 0, 0); break;
+    case SDL_WINDOWEVENT_LEAVE: sink(hWnd, WM_MOUSELEAVE, 0, 0); break;
+    case SDL_WINDOWEVENT_MINIMIZED: sink(hWnd, WM_SIZE, SIZE_MINIMIZED, 0); break;
+    case SDL_WINDOWEVENT_RESTORED: sink(hWnd, WM_SIZE, SIZE_RESTORED, 0); break;
+    default: break;
+    }
+}
+
+void TranslateText(const SDL_TextInputEvent& ev, const EventSink& sink)
+{
+    HWND hWnd = HwndOfId(ev.windowID);
+    if (!hWnd)
+        return;
+    for (wchar_t ch : Utf8ToWide(ev.text))
+        sink(hWnd, WM_CHAR, static_cast<WPARAM>(ch), 0);
+}
+
+} // namespace
+
+bool Initialize()
+{
+    if (g_initialized)
+        return true;
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        return false;
+    SDL_StartTextInput();
+    g_initialized = true;
+    return true;
+}
+
+bool IsInitialized()
+{
+    return g_initialized;
+}
+
+void* CreateNativeWindow(HWND hWnd, const std::wstring& title, const RECT& rc)
+{
+    if (!Initialize())
+        return nullptr;
+    int w = rc.right - rc.left > 0 ? rc.right - rc.left : 1;
+    int h = rc.bottom - rc.top > 0 ? rc.bottom - rc.top : 1;
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+    std::string name = WideToUtf8(title);
+    SDL_Window* window = nullptr;
+    bool shaped = false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    // Rounded windows need a shape on an X server; the offscreen driver has no shapes (captures carry the
+    // transparency instead).
+    if (driver && std::strcmp(driver, "x11") == 0) {
+        window = SDL_CreateShapedWindow(name.c_str(), 0, 0, w, h, flags);
+        shaped = window != nullptr;
+    }
+    if (!window)
+        window = SDL_CreateWindow(name.c_str(), rc.left, rc.top, w, h, flags);
+    if (!window)
+        return nullptr;
+    SDL_SetWindowData(window, kHwndKey, hWnd);
+    SDL_SetWindowData(window, kShapedKey, shaped ? window : nullptr);
+    SDL_SetWindowPosition(window, rc.left, rc.top);
+    SDL_SetWindowHitTest(window, HitTestThunk, nullptr);
+    return window;
+}
+
+void DestroyNativeWindow(void* native)
+{
+    if (native)
+        SDL_DestroyWindow(static_cast<SDL_Window*>(native));
+}
+
+void ShowNativeWindow(void* native, bool show)
+{
+    if (!native)
+        return;
+    if (show)
+        SDL_ShowWindow(static_cast<SDL_Window*>(native));
+    else
+        SDL_HideWindow(static_cast<SDL_Window*>(native));
+}
+
+void MoveNativeWindow(void* native, const RECT& rc)
+{
+    if (!native)
+        return;
+    auto* window = static_cast<SDL_Window*>(native);
+    int w = rc.right - rc.left > 0 ? rc.right - rc.left : 1;
+    int h = rc.bottom - rc.top > 0 ? rc.bottom - rc.top : 1;
+    SDL_SetWindowSize(window, w, h);
+    SDL_SetWindowPosition(window, rc.left, rc.top);
+}
+
+void SetNativeTitle(void* native, const std::wstring& title)
+{
+    if (native)
+        SDL_SetWindowTitle(static_cast<SDL_Window*>(native), WideToUtf8(title).c_str());
+}
+
+void MinimizeNativeWindow(void* native)
+{
+    if (native)
+        SDL_MinimizeWindow(static_cast<SDL_Window*>(native));
+}
+
+void RestoreNativeWindow(void* native)
+{
+    if (native)
+        SDL_RestoreWindow(static_cast<SDL_Window*>(native));
+}
+
+void RaiseNativeWindow(void* native)
+{
+    if (native)
+        SDL_RaiseWindow(static_cast<SDL_Window*>(native));
+}
+
+void Present(void* native, const BYTE* pixels, int width, int height, int stride)
+{
+    if (!native || !pixels)
+        return;
+    auto* window = static_cast<SDL_Window*>(native);
+    SDL_Surface* target = SDL_GetWindowSurface(window);
+    if (!target)
+        return;
+    int w = width < target->w ? width : target->w;
+    int h = height < target->h ? height : target->h;
+    if (w <= 0 || h <= 0)
+        return;
+    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, pixels, stride, target->format->format, target->pixels,
+                      target->pitch);
+    SDL_UpdateWindowSurface(window);
+}
+
+bool SetNativeShape(void* native, const BYTE* mask, int width, int height)
+{
+    if (!native)
+        return false;
+    auto* window = static_cast<SDL_Window*>(native);
+    if (!SDL_GetWindowData(window, kShapedKey) || !mask || width <= 0 || height <= 0)
+        return false;
+    SDL_Surface* shape = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!shape)
+        return false;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(shape->pixels) + y * shape->pitch);
+        for (int x = 0; x < width; ++x)
+            row[x] = mask[y * width + x] ? 0xFFFFFFFFu : 0u;
+    }
+    SDL_WindowShapeMode mode;
+    mode.mode = ShapeModeBinarizeAlpha;
+    mode.parameters.binarizationCutoff = 128;
+    int rc = SDL_SetWindowShape(window, shape, &mode);
+    SDL_FreeSurface(shape);
+    return rc == 0;
+}
+
+void GetDisplayRects(const RECT& rc, RECT* bounds, RECT* work)
+{
+    RECT b{0, 0, 1024, 768};
+    RECT w = b;
+    if (Initialize()) {
+        int count = SDL_GetNumVideoDisplays();
+        int best = 0;
+        long bestArea = -1;
+        for (int i = 0; i < count; ++i) {
+            SDL_Rect r;
+            if (SDL_GetDisplayBounds(i, &r) != 0)
+                continue;
+            int l = rc.left > r.x ? rc.left : r.x;
+            int t = rc.top > r.y ? rc.top : r.y;
+            int rr = rc.right < r.x + r.w ? rc.right : r.x + r.w;
+            int bb = rc.bottom < r.y + r.h ? rc.bottom : r.y + r.h;
+            long area = (rr > l && bb > t) ? static_cast<long>(rr - l) * (bb - t) : 0;
+            if (area > bestArea) {
+                bestArea = area;
+                best = i;
+            }
+        }
+        SDL_Rect r;
+        if (count > 0 && SDL_GetDisplayBounds(best, &r) == 0) {
+            b = RECT{r.x, r.y, r.x + r.w, r.y + r.h};
+            w = b;
+            if (SDL_GetDisplayUsableBounds(best, &r) == 0 && r.w > 0 && r.h > 0)
+                w = RECT{r.x, r.y, r.x + r.w, r.y + r.h};
+        }
+    }
+    if (bounds)
+        *bounds = b;
+    if (work)
+        *work = w;
+}
+
+void PollEvents(const EventSink& sink)
+{
+    if (!g_initialized)
+        return;
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        switch (ev.type) {
+        case SDL_MOUSEMOTION:
+            if (HWND h = HwndOfId(ev.motion.windowID))
+                sink(h, WM_MOUSEMOVE, 0, MAKELPARAM(ev.motion.x, ev.motion.y));
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (HWND h = HwndOfId(ev.button.windowID)) {
+                bool down = ev.type == SDL_MOUSEBUTTONDOWN;
+                UINT msg = 0;
+                if (ev.button.button == SDL_BUTTON_LEFT)
+                    msg = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+                else if (ev.button.button == SDL_BUTTON_RIGHT)
+                    msg = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+                if (msg)
+                    sink(h, msg, 0, MAKELPARAM(ev.button.x, ev.button.y));
+            }
+            break;
+        case SDL_MOUSEWHEEL:
+            if (HWND h = HwndOfId(ev.wheel.windowID)) {
+                int x = 0, y = 0;
+                SDL_GetMouseState(&x, &y);
+                sink(h, WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<WORD>(ev.wheel.y * 120)) << 16,
+                     MAKELPARAM(x, y));
+            }
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (HWND h = HwndOfId(ev.key.windowID)) {
+                WPARAM vk = VirtualKey(ev.key.keysym.sym);
+                if (ev.type == SDL_KEYDOWN && vk == VK_F4 && (ev.key.keysym.mod & KMOD_ALT))
+                    sink(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+                else if (vk)
+                    sink(h, ev.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP, vk, 0);
+            }
+            break;
+        case SDL_TEXTINPUT:
+            TranslateText(ev.text, sink);
+            break;
+        case SDL_WINDOWEVENT:
+            TranslateWindowEvent(ev.window, sink);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void SetHitTestHandler(HitTestHandler handler)
+{
+    g_hitTest = std::move(handler);
+}
+
+} // namespace DuiLib::Backend

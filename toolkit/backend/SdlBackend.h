@@ -1,0 +1,41 @@
+#pragma once
+// The only door to SDL: native borderless windows, presenting a window's picture, the display's bounds and
+// the translation of SDL's events into toolkit window messages. Nothing here keeps toolkit state.
+#include "toolkit/UIDefs.h"
+
+#include <functional>
+#include <string>
+
+namespace DuiLib::Backend {
+
+// Starts SDL's video subsystem once; false when no video driver can start (no display and no offscreen
+// driver). SDL_VIDEODRIVER=offscreen runs everything without a display.
+bool Initialize();
+bool IsInitialized();
+// Creates a hidden borderless window; null on failure. The window reports its events for `hWnd`.
+void* CreateNativeWindow(HWND hWnd, const std::wstring& title, const RECT& rc);
+void DestroyNativeWindow(void* native);
+void ShowNativeWindow(void* native, bool show);
+void MoveNativeWindow(void* native, const RECT& rc);
+void SetNativeTitle(void* native, const std::wstring& title);
+void MinimizeNativeWindow(void* native);
+void RestoreNativeWindow(void* native);
+void RaiseNativeWindow(void* native);
+// Copies a premultiplied ARGB32 picture to the window and shows it.
+void Present(void* native, const BYTE* pixels, int width, int height, int stride);
+// Gives the window the shape of the mask (one byte per pixel, non-zero = inside); null removes it. False
+// when the platform cannot shape this window (it then stays rectangular).
+bool SetNativeShape(void* native, const BYTE* mask, int width, int height);
+// Bounds and usable (work) area of the display that holds most of `rc` (the first display when none).
+void GetDisplayRects(const RECT& rc, RECT* bounds, RECT* work);
+
+// Moves every pending SDL event to `sink` as (window, message, wParam, lParam). Messages: mouse and key
+// messages in client coordinates, WM_CHAR, WM_MOUSELEAVE, WM_SYSCOMMAND/SC_CLOSE (close request, Alt+F4),
+// WM_MOVE with the new screen position, WM_PAINT (exposed), WM_SIZE with SIZE_MINIMIZED / SIZE_RESTORED.
+using EventSink = std::function<void(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)>;
+void PollEvents(const EventSink& sink);
+// Answers SDL's hit test (caption dragging): `handler` returns WM_NCHITTEST's result for a screen point.
+using HitTestHandler = std::function<LRESULT(HWND hWnd, int screenX, int screenY)>;
+void SetHitTestHandler(HitTestHandler handler);
+
+} // namespace DuiLib::Backend
