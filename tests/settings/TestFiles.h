@@ -65,8 +65,13 @@ inline std::string PoQuote(const std::string& text)
 inline bool CompileCatalogue(const std::string& langFolder, const std::string& code,
                              const std::vector<std::pair<std::string, std::string>>& entries)
 {
-    std::string po = "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
-                     "\"Plural-Forms: nplurals=2; plural=(n != 1);\\n\"\n\n";
+    std::string po = "msgid \"\"\nmsgstr \"\"\n";
+    for (const char* field : {"Project-Id-Version: test", "PO-Revision-Date: 2026-01-01 00:00+0000",
+                              "Last-Translator: test", "Language-Team: test", "MIME-Version: 1.0",
+                              "Content-Type: text/plain; charset=UTF-8", "Content-Transfer-Encoding: 8bit",
+                              "Plural-Forms: nplurals=2; plural=(n != 1);"})
+        po += "\"" + std::string(field) + "\\n\"\n";
+    po += "\"Language: " + code + "\\n\"\n\n";
     for (const auto& [id, text] : entries)
         po += "msgid " + PoQuote(id) + "\nmsgstr " + PoQuote(text) + "\n\n";
     std::string folder = langFolder + "/" + code + "/LC_MESSAGES";
