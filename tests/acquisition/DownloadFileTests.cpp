@@ -1,0 +1,276 @@
+// Segment jobs against nginx and the fault server: byte-exact downloads, resuming, giving up, refusing a body
+// that does not start at the byte asked for, and the start and stop rules.
+#include "acquisition/DownloadFile.h"
+#include "acquisition/FStream.h"
+#include "common/FileHelpers.h"
+#include "common/TextHelpers.h"
+#include "tests/acquisition/ServerFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+using namespace acqtest;
+
+namespace {
+
+// Counts a job's callbacks and waits for its outcome.
+class CJobWatch {
+public:
+    explicit CJobWatch(CDownloadFile& job) : job_(job)
+    {
+        job.onFinished = [this](const std::wstring&) {
+            std::lock_guard<std::mutex> g(m_);
+            ++finished_;
+            cv_.notify_all();
+        };
+        job.onError = [this](const int& code) {
+            std::lock_guard<std::mutex> g(m_);
+            errors_.push_back(code);
+            cv_.notify_all();
+        };
+    }
+    // Waits (with a generous guard against a hang) until the job finished or gave up and its worker ended.
+    bool WaitEnd()
+    {
+        std::unique_lock<std::mutex> lock(m_);
+        bool ended = cv_.wait_for(lock, std::chrono::seconds(120), [this] { return finished_ > 0 || !errors_.empty(); });
+        lock.unlock();
+        while (ended && job_.IsWorkerAlive())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return ended;
+    }
+    int Finished()
+    {
+        std::lock_guard<std::mutex> g(m_);
+        return finished_;
+    }
+    std::vector<int> Errors()
+    {
+        std::lock_guard<std::mutex> g(m_);
+        return errors_;
+    }
+
+private:
+    CDownloadFile& job_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    int finished_ = 0;
+    std::vector<int> errors_;
+};
+
+class AcquisitionDownloadFile : public CServerTest {
+protected:
+    std::wstring Target(const std::string& name) { return DownloadsDir() + Utf8ToWide(name); }
+    std::string Part(const std::wstring& target, int i) { return WideToUtf8(target) + "_" + std::to_string(i); }
+
+    void MergeAll(const std::vector<CDownloadFile*>& jobs)
+    {
+        std::multimap<std::wstring, std::wstring> parts;
+        for (auto* job : jobs)
+            parts.emplace(job->GetTargetPath(), job->GetPartPath());
+        std::promise<void> done;
+        CFStream::Instance()->Merge(parts, [&](const MergedFiles&) { done.set_value(); });
+        done.get_future().get();
+        CFStream::Instance()->WaitMerge();
+    }
+    // The "bytes=A-B" of every GET the fault server saw for `name`.
+    std::vector<std::string> FaultRanges(const std::string& name)
+    {
+        std::vector<std::string> ranges;
+        for (const auto& line : FaultLog(name)) {
+            if (line.rfind("GET ", 0) == 0)
+                ranges.push_back(line.substr(line.find("bytes=")).substr(0, line.substr(line.find("bytes=")).find(' ')));
+        }
+        return ranges;
+    }
+};
+
+} // namespace
+
+TEST_F(AcquisitionDownloadFile, SegmentsMergeIntoTheServersBytes)
+{
+    std::string name = UniqueName("merged") + ".run";
+    std::string bytes = RandomBytes(3 * 1024 * 1024 + 17);
+    std::string url = ServeFromNginx(name, bytes);
+    const uint32_t size = static_cast<uint32_t>(bytes.size());
+    const uint32_t unit = size / 2;
+    CDownloadFile first(url, Target(name)), second(url, Target(name)), third(url, Target(name));
+    first.Setup(0, unit, unit);
+    second.Setup(unit, unit, unit);
+    third.Setup(2 * unit, size - 2 * unit, unit);
+    CJobWatch w1(first), w2(second), w3(third);
+    ASSERT_TRUE(first.Start());
+    ASSERT_TRUE(second.Start());
+    ASSERT_TRUE(third.Start());
+    ASSERT_TRUE(w1.WaitEnd() && w2.WaitEnd() && w3.WaitEnd());
+    EXPECT_EQ(w1.Finished() + w2.Finished() + w3.Finished(), 3);
+    EXPECT_EQ(third.GetPartPath(), Target(name) + L"_2");
+    MergeAll({&first, &second, &third});
+    EXPECT_EQ(FileSha256(WideToUtf8(Target(name))), Sha256(bytes));
+
+    auto log = AccessLog(name);
+    int gets = 0;
+    for (const auto& line : log) {
+        if (line.rfind("GET ", 0) != 0)
+            continue;
+        ++gets;
+        EXPECT_NE(line.find("206"), std::string::npos) << line;
+        EXPECT_NE(line.find("\"BRINDLEX-RSX8.8-DOWNLOADER\""), std::string::npos) << line;
+    }
+    EXPECT_EQ(gets, 3);
+}
+
+TEST_F(AcquisitionDownloadFile, ResumesAfterAResetFromWhereThePartFileEnds)
+{
+    std::string name = UniqueName("reset") + ".run";
+    const uint32_t size = 600000;
+    CDownloadFile job(FaultUrl("reset/600000/" + name), Target(name));
+    job.Setup(0, size, size);
+    CJobWatch watch(job);
+    ASSERT_TRUE(job.Start());
+    ASSERT_TRUE(watch.WaitEnd());
+    EXPECT_EQ(watch.Finished(), 1);
+    EXPECT_TRUE(watch.Errors().empty());
+    EXPECT_EQ(ReadFile(Part(Target(name), 0)), PatternBytes(0, size));
+    auto ranges = FaultRanges(name);
+    ASSERT_EQ(ranges.size(), 2u);
+    EXPECT_EQ(ranges[0], "bytes=0-599999");
+    long resumedAt = std::stol(ranges[1].substr(6));
+    EXPECT_GT(resumedAt, 0);
+    EXPECT_LE(resumedAt, 200000);
+    EXPECT_EQ(ranges[1], "bytes=" + std::to_string(resumedAt) + "-599999");
+}
+
+TEST_F(AcquisitionDownloadFile, StalledAttemptEndsAtItsLimitAndTheNextResumes)
+{
+    CDownloadFile::SetAttemptTimeLimit(2);
+    std::string name = UniqueName("stall") + ".run";
+    const uint32_t size = 300000;
+    CDownloadFile job(FaultUrl("stall/300000/" + name), Target(name));
+    job.Setup(0, size, size);
+    CJobWatch watch(job);
+    ASSERT_TRUE(job.Start());
+    ASSERT_TRUE(watch.WaitEnd());
+    EXPECT_EQ(watch.Finished(), 1);
+    EXPECT_EQ(ReadFile(Part(Target(name), 0)), PatternBytes(0, size));
+    EXPECT_EQ(FaultRanges(name).size(), 2u);
+}
+
+TEST_F(AcquisitionDownloadFile, ThreeServerErrorsRaiseOneErrorAndStoreNothing)
+{
+    std::string name = UniqueName("busy") + ".run";
+    CDownloadFile job(FaultUrl("error503/5000/" + name), Target(name));
+    job.Setup(0, 5000, 5000);
+    CJobWatch watch(job);
+    ASSERT_TRUE(job.Start());
+    ASSERT_TRUE(watch.WaitEnd());
+    EXPECT_EQ(watch.Errors(), std::vector<int>{22});  // CURLE_HTTP_RETURNED_ERROR
+    EXPECT_EQ(watch.Finished(), 0);
+    EXPECT_EQ(FaultRanges(name).size(), 3u);
+    EXPECT_EQ(GetFileSize(Utf8ToWide(Part(Target(name), 0))), 0);
+    EXPECT_FALSE(job.IsDone());
+}
+
+TEST_F(AcquisitionDownloadFile, WholeBodyAnsweredToALaterRangeIsRefused)
+{
+    std::string name = UniqueName("norange") + ".run";
+    std::string url = FaultUrl("ignorerange/200000/" + name);
+    CDownloadFile head(url, Target(name)), tail(url, Target(name));
+    head.Setup(0, 100000, 100000);
+    tail.Setup(100000, 100000, 100000);
+    CJobWatch headWatch(head), tailWatch(tail);
+    ASSERT_TRUE(head.Start());
+    ASSERT_TRUE(tail.Start());
+    ASSERT_TRUE(headWatch.WaitEnd() && tailWatch.WaitEnd());
+    EXPECT_EQ(headWatch.Finished(), 1);
+    EXPECT_EQ(ReadFile(Part(Target(name), 0)), PatternBytes(0, 100000));
+    EXPECT_EQ(tailWatch.Finished(), 0);
+    EXPECT_EQ(tailWatch.Errors(), std::vector<int>{23});  // CURLE_WRITE_ERROR: the body was refused
+    EXPECT_EQ(GetFileSize(Utf8ToWide(Part(Target(name), 1))), 0);
+}
+
+TEST_F(AcquisitionDownloadFile, ResumesFromAPartFileAtItsStartPlusWhatItHolds)
+{
+    std::string name = UniqueName("resume") + ".run";
+    CDownloadFile job(FaultUrl("ok/200000/" + name), Target(name));
+    job.Setup(100000, 100000, 100000);
+    WriteFile(Part(Target(name), 1), PatternBytes(100000, 1000));
+    CJobWatch watch(job);
+    ASSERT_TRUE(job.Start());
+    ASSERT_TRUE(watch.WaitEnd());
+    EXPECT_EQ(FaultRanges(name), std::vector<std::string>{"bytes=101000-199999"});
+    EXPECT_EQ(ReadFile(Part(Target(name), 1)), PatternBytes(100000, 100000));
+}
+
+TEST_F(AcquisitionDownloadFile, CompletePartFileFinishesWithoutATransfer)
+{
+    std::string name = UniqueName("complete") + ".run";
+    CDownloadFile job(FaultUrl("ok/4000/" + name), Target(name));
+    job.Setup(0, 4000, 4000);
+    WriteFile(Part(Target(name), 0), PatternBytes(0, 4000));
+    CJobWatch watch(job);
+    ASSERT_TRUE(job.Start());
+    ASSERT_TRUE(watch.WaitEnd());
+    EXPECT_EQ(watch.Finished(), 1);
+    EXPECT_TRUE(FaultRanges(name).empty());
+    double percent = 0, speed = -1;
+    uint32_t bytes = 0;
+    job.GetProgress(percent, speed, bytes);
+    EXPECT_DOUBLE_EQ(percent, 100.0);
+    EXPECT_EQ(speed, 0.0);
+    EXPECT_EQ(bytes, 4000u);
+}
+
+TEST_F(AcquisitionDownloadFile, StalePartThatCannotBeDeletedFailsTheSegment)
+{
+    std::string name = UniqueName("stale") + ".run";
+    std::wstring target = Target(name);
+    std::filesystem::create_directories(Part(target, 0) + "/inside");
+    CDownloadFile job(FaultUrl("ok/4000/" + name), target);
+    job.Setup(0, 4000, 4000);
+    CJobWatch watch(job);
+    ASSERT_TRUE(job.Start());
+    ASSERT_TRUE(watch.WaitEnd());
+    EXPECT_EQ(watch.Finished(), 0);
+    EXPECT_EQ(watch.Errors(), std::vector<int>{23});
+    EXPECT_TRUE(FaultRanges(name).empty());
+    // Once the stale part is gone the segment starts from nothing.
+    std::filesystem::remove_all(Part(target, 0));
+    CJobWatch again(job);
+    ASSERT_TRUE(job.Start());
+    ASSERT_TRUE(again.WaitEnd());
+    EXPECT_EQ(ReadFile(Part(target, 0)), PatternBytes(0, 4000));
+}
+
+TEST_F(AcquisitionDownloadFile, StopLeavesAStalledTransferAndStartResumes)
+{
+    std::string name = UniqueName("stopped") + ".run";
+    CDownloadFile job(FaultUrl("stall/300000/" + name), Target(name));
+    job.Setup(0, 300000, 300000);
+    EXPECT_FALSE(job.Stop());  // never started
+    CJobWatch watch(job);
+    ASSERT_TRUE(job.Start());
+    for (;;) {
+        double percent = 0, speed = 0;
+        uint32_t bytes = 0;
+        job.GetProgress(percent, speed, bytes);
+        if (bytes > 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(job.Stop());
+    EXPECT_EQ(job.GetState(), SegmentState::Stopped);
+    EXPECT_FALSE(job.Stop());
+    EXPECT_TRUE(watch.Errors().empty());
+    ASSERT_TRUE(job.Start());
+    ASSERT_TRUE(watch.WaitEnd());
+    EXPECT_EQ(ReadFile(Part(Target(name), 0)), PatternBytes(0, 300000));
+    EXPECT_FALSE(job.Start());  // Done is final
+    EXPECT_TRUE(job.Stop());    // its worker ended but was never joined
+    EXPECT_EQ(job.GetState(), SegmentState::Stopped);
+}

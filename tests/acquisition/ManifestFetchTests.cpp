@@ -1,0 +1,104 @@
+// Fetching the manifest and probing files over HTTPS, with the certificate and host name always verified.
+#include "acquisition/DownloadSettings.h"
+#include "acquisition/Manifest.h"
+#include "app/InstallPublic.h"
+#include "tests/acquisition/ServerFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace acqtest;
+
+namespace {
+
+class AcquisitionManifestFetch : public CServerTest {};
+
+bool HasTimeFor(const std::string& fileName)
+{
+    return CInstallPublic::Instance()->remoteFileTimes.count(fileName) != 0;
+}
+
+} // namespace
+
+TEST_F(AcquisitionManifestFetch, FetchesTheBodyAsSent)
+{
+    std::string name = UniqueName("manifest") + ".ini";
+    std::string body = "[setup]\r\nurl=https://a/x.run,https://a/y.run\r\noff=https://a/full.zip\r\n";
+    std::string url = ServeFromNginx(name, body);
+    EXPECT_EQ(FetchText(url), body);
+    EXPECT_EQ(AccessLog(name).size(), 1u);
+}
+
+TEST_F(AcquisitionManifestFetch, ProbeGivesSizeAndStoresTheModificationTime)
+{
+    std::string name = UniqueName("probe") + ".run";
+    std::string url = ServeFromNginx(name, std::string(123457, 'p'), 1712345678);
+    EXPECT_EQ(GetRemoteFileInfo(url), 123457);
+    EXPECT_EQ(LookupRemoteFileTime(name), 1712345678);
+    ASSERT_EQ(AccessLog(name).size(), 1u);
+    EXPECT_EQ(AccessLog(name)[0].rfind("HEAD ", 0), 0u);
+}
+
+TEST_F(AcquisitionManifestFetch, ProbeWithoutModificationTimeStoresNone)
+{
+    std::string name = UniqueName("nolastmod") + ".run";
+    EXPECT_EQ(GetRemoteFileInfo(FaultUrl("nolastmod/4096/" + name)), 4096);
+    EXPECT_FALSE(HasTimeFor(name));
+}
+
+TEST_F(AcquisitionManifestFetch, ProbeDoesNotFollowARedirect)
+{
+    std::string name = UniqueName("moved") + ".run";
+    EXPECT_EQ(GetRemoteFileInfo(FaultUrl("redirecthead/4096/" + name)), 0);
+    EXPECT_EQ(FaultLog(name).size(), 1u);
+}
+
+TEST_F(AcquisitionManifestFetch, SizesBeyondThirtyTwoBitsAreReportedWholeAndHeldAsUnknown)
+{
+    std::string name = UniqueName("huge") + ".run";
+    int64_t size = GetRemoteFileInfo(FaultUrl("ok/5000000000/" + name));
+    EXPECT_EQ(size, 5000000000LL);
+    EXPECT_EQ(ManifestSize(size), 0u);
+}
+
+TEST_F(AcquisitionManifestFetch, CertificateForAnotherHostIsRefused)
+{
+    std::string name = UniqueName("wronghost") + ".run";
+    EXPECT_EQ(FetchText(WrongHostUrl("ok/100/" + name)), "");
+    EXPECT_EQ(GetRemoteFileInfo(WrongHostUrl("ok/100/" + name)), 0);
+    EXPECT_FALSE(HasTimeFor(name));
+}
+
+TEST_F(AcquisitionManifestFetch, UnknownAuthorityIsRefusedWithoutTheBundle)
+{
+    std::string name = UniqueName("untrusted") + ".ini";
+    std::string url = ServeFromNginx(name, "x=A");
+    CDownloadSettings::Instance()->SetCaBundle("");
+    EXPECT_EQ(FetchText(url), "");
+    EXPECT_EQ(GetRemoteFileInfo(url), 0);
+    CDownloadSettings::Instance()->SetCaBundle(CaBundle());
+    EXPECT_EQ(FetchText(url), "x=A");
+}
+
+TEST(AcquisitionDownloadSettings, ReadsHostAndBundleFromTheSkinFolder)
+{
+    rsxtest::CTempFolder skin;
+    WriteFile(skin.Folder() + "Config.ini",
+              "[Config]\r\nexe=CConfigOLInteract\r\n[Download]\r\nserver_host=127.0.0.1:8443   ; test server\r\n"
+              "ca_bundle=certs/ca.pem\r\n");
+    CDownloadSettings::DestroyInstance();
+    CDownloadSettings* settings = CDownloadSettings::Instance();
+    EXPECT_EQ(settings->GetManifestUrl(true), "https://download.brindlex.example/download/rsx8/rsx_setup_trial_x64.ini");
+    settings->Load(skin.WFolder() + L"Config.ini");
+    EXPECT_EQ(settings->GetManifestUrl(true), "https://127.0.0.1:8443/download/rsx8/rsx_setup_trial_x64.ini");
+    EXPECT_EQ(settings->GetManifestUrl(false), "https://127.0.0.1:8443/download/rsx8/rsx_setup_trial_x86.ini");
+    EXPECT_EQ(settings->GetCaBundle(), skin.Folder() + "certs/ca.pem");
+    CDownloadSettings::DestroyInstance();
+}
+
+TEST(AcquisitionDownloadSettings, OnlyPlainHostsAreTaken)
+{
+    EXPECT_TRUE(IsPlainHost("download.brindlex.example"));
+    EXPECT_TRUE(IsPlainHost("127.0.0.1:8443"));
+    for (const char* bad : {"", "evil.example/path", "user@host", "host:0", "host:99999", "host:", "a b", ".x"})
+        EXPECT_FALSE(IsPlainHost(bad)) << bad;
+}

@@ -1,0 +1,298 @@
+// Whole runs without windows: manifest, cache rule, segment jobs, merge, time stamps and the installation
+// thread, driven through the download session with a stand-in installer driver.
+#include "acquisition/DownloadTotals.h"
+#include "acquisition/Manifest.h"
+#include "acquisition/MsgManager.h"
+#include "app/InstallPublic.h"
+#include "common/FileHelpers.h"
+#include "common/TextHelpers.h"
+#include "download_window/DownloadSession.h"
+#include "installation/OLInteract.h"
+#include "tests/acquisition/ServerFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+using namespace acqtest;
+
+namespace {
+
+// What the window would have been posted, in order.
+class CRecordingView : public IDownloadView {
+public:
+    void PostDownloadInfo() override { Add("info"); }
+    void PostStep(int step) override { Add("step" + std::to_string(step)); }
+    void PostDownloadFailed(int step) override { Add("failed" + std::to_string(step)); }
+    void PostPrepareInstall() override { Add("prepare"); }
+    void PostRestartCarousel() override { Add("carousel"); }
+
+    // Waits until `event` was posted (with a guard against a hang).
+    bool WaitFor(const std::string& event)
+    {
+        std::unique_lock<std::mutex> lock(m_);
+        return cv_.wait_for(lock, std::chrono::seconds(120),
+                            [&] { return std::find(events_.begin(), events_.end(), event) != events_.end(); });
+    }
+    // The events other than progress records.
+    std::vector<std::string> Steps()
+    {
+        std::lock_guard<std::mutex> g(m_);
+        std::vector<std::string> out;
+        for (const auto& e : events_) {
+            if (e != "info")
+                out.push_back(e);
+        }
+        return out;
+    }
+
+private:
+    void Add(const std::string& event)
+    {
+        std::lock_guard<std::mutex> g(m_);
+        events_.push_back(event);
+        cv_.notify_all();
+    }
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::vector<std::string> events_;
+};
+
+// The installers the stand-in driver was asked to run, in order.
+std::mutex gRunLock;
+std::vector<std::wstring> gRuns;
+
+class CStandInDriver : public IOLInteract {
+public:
+    CStandInDriver(const std::wstring& installerPath, const std::wstring& progressFile, const std::wstring& label,
+                   const ProgressCallback& onProgress)
+        : IOLInteract(installerPath, progressFile, label, onProgress)
+    {
+    }
+    bool Run() override
+    {
+        {
+            std::lock_guard<std::mutex> g(gRunLock);
+            gRuns.push_back(installerPath);
+        }
+        CInstallPublic* context = CInstallPublic::Instance();
+        std::ofstream(WideToUtf8(context->installDir + context->defaultExeName)) << "installed";
+        if (onProgress)
+            onProgress(label, 100.0);
+        return true;
+    }
+    double GetPercent() override { return 100.0; }
+};
+
+class AcquisitionPipeline : public CServerTest {
+protected:
+    void SetUp() override
+    {
+        CServerTest::SetUp();
+        if (IsSkipped())
+            return;
+        OLInteractFactory::Instance()->Register(
+            L"CTestOLInteract", [](const std::wstring& installer, const std::wstring& progress,
+                                   const std::wstring& label, const ProgressCallback& onProgress) -> IOLInteract* {
+                return new CStandInDriver(installer, progress, label, onProgress);
+            });
+        CInstallPublic* context = CInstallPublic::Instance();
+        context->configExtras[L"exe"] = L"CTestOLInteract";
+        context->installDir = Utf8ToWide(user_->Root()) + L"/opt";
+        context->defaultExeName = L"/restorix";
+        std::filesystem::create_directories(user_->Root() + "/opt");
+        std::lock_guard<std::mutex> g(gRunLock);
+        gRuns.clear();
+    }
+
+    std::vector<std::wstring> Runs()
+    {
+        std::lock_guard<std::mutex> g(gRunLock);
+        return gRuns;
+    }
+
+    // One run as a fresh process would do it: a new controller and merger, the manifest at `manifestUrl`.
+    std::vector<std::string> RunOnce(const std::string& manifestUrl, const std::string& endEvent,
+                                     CRecordingView& view, CDownloadSession& session)
+    {
+        CMsgManager::Instance()->FetchManifest(manifestUrl,
+                                               [&](const ManifestMap& map) { return session.OnManifest(map); });
+        EXPECT_TRUE(view.WaitFor(endEvent));
+        CMsgManager::DestroyInstance();
+        CFStream::DestroyInstance();
+        return view.Steps();
+    }
+
+    size_t Gets(const std::string& name)
+    {
+        size_t n = 0;
+        for (const auto& line : AccessLog(name))
+            n += line.rfind("GET ", 0) == 0;
+        return n;
+    }
+};
+
+} // namespace
+
+TEST_F(AcquisitionPipeline, FirstRunDownloadsLaterRunsUseTheCacheUntilAFileChanges)
+{
+    std::string a = UniqueName("alpha") + ".run", b = UniqueName("beta") + ".run";
+    std::string aBytes = RandomBytes(2 * 1024 * 1024 + 5), bBytes = RandomBytes(300001);
+    std::string aUrl = ServeFromNginx(a, aBytes, 1711111111), bUrl = ServeFromNginx(b, bBytes, 1722222222);
+    std::string manifest = UniqueName("m") + ".ini";
+    std::string manifestUrl =
+        ServeFromNginx(manifest, "[setup]\r\nurl=" + bUrl + "," + aUrl + "\r\noffline=https://www.brindlex.example/full.zip");
+    std::string aPath = WideToUtf8(DownloadsDir()) + a, bPath = WideToUtf8(DownloadsDir()) + b;
+
+    {
+        CRecordingView view;
+        CDownloadSession session(view);
+        auto steps = RunOnce(manifestUrl, "step2", view, session);
+        EXPECT_EQ(steps, (std::vector<std::string>{"carousel", "step4", "step1", "step2"}));
+        EXPECT_EQ(FileSha256(aPath), Sha256(aBytes));
+        EXPECT_EQ(FileSha256(bPath), Sha256(bBytes));
+        EXPECT_EQ(GetFileWriteTime(Utf8ToWide(aPath)), 1711111111);
+        EXPECT_EQ(GetFileWriteTime(Utf8ToWide(bPath)), 1722222222);
+        EXPECT_FALSE(IsExistingFile(Utf8ToWide(aPath + "_0")));
+        EXPECT_EQ(CInstallPublic::Instance()->offlineLink, L"https://www.brindlex.example/full.zip");
+        EXPECT_EQ(Runs(), (std::vector<std::wstring>{Utf8ToWide(aPath), Utf8ToWide(bPath)}));
+        _tagDownloadInfo last = session.GetLatestInfo();
+        EXPECT_EQ(last.kind, INFO_KIND_INSTALL);
+        EXPECT_EQ(last.statusText, L" ");
+        EXPECT_EQ(Gets(a), 1u);
+        EXPECT_EQ(Gets(b), 1u);
+    }
+    {
+        CRecordingView view;
+        CDownloadSession session(view);
+        auto steps = RunOnce(manifestUrl, "step2", view, session);
+        EXPECT_EQ(steps, (std::vector<std::string>{"prepare", "carousel", "step2"}));
+        EXPECT_EQ(Gets(a), 1u);
+        EXPECT_EQ(Gets(b), 1u);
+        EXPECT_TRUE(session.GetDownloadJobs().empty());
+    }
+    {
+        std::filesystem::resize_file(aPath, aBytes.size() - 1);  // truncated
+        std::fstream damaged(bPath, std::ios::in | std::ios::out | std::ios::binary);
+        damaged.seekp(10);
+        damaged.put('\x5a');  // tampered: the write moves its time stamp
+        damaged.close();
+        CRecordingView view;
+        CDownloadSession session(view);
+        RunOnce(manifestUrl, "step2", view, session);
+        EXPECT_EQ(Gets(a), 2u);
+        EXPECT_EQ(Gets(b), 2u);
+        EXPECT_EQ(FileSha256(aPath), Sha256(aBytes));
+        EXPECT_EQ(FileSha256(bPath), Sha256(bBytes));
+    }
+}
+
+TEST_F(AcquisitionPipeline, EntryWithoutSizeRejectsTheWholeManifest)
+{
+    std::string good = UniqueName("a-good") + ".run";
+    std::string goodUrl = ServeFromNginx(good, RandomBytes(1000));
+    const std::string unusable[] = {
+        WrongHostUrl("ok/100/z-unverified.run"),  // the probe fails: no size
+        FaultUrl("ok/5000000000/z-huge.run"),      // 4 GiB or more: no size either
+        NginxUrl("z-dir/"),                        // no file name
+        NginxUrl("z-dir/.."),                      // a name outside the Downloads folder
+    };
+    for (const auto& bad : unusable) {
+        SCOPED_TRACE(bad);
+        std::string manifestUrl = ServeFromNginx(UniqueName("m") + ".ini", "url=" + goodUrl + "," + bad);
+        CRecordingView view;
+        CDownloadSession session(view);
+        CMsgManager::Instance()->FetchManifest(manifestUrl,
+                                               [&](const ManifestMap& map) { return session.OnManifest(map); });
+        ASSERT_TRUE(view.WaitFor("failed0"));
+        EXPECT_EQ(CMsgManager::Instance()->GetStage(), STAGE_IDLE);
+        CMsgManager::DestroyInstance();
+        EXPECT_EQ(view.Steps(), std::vector<std::string>{"failed0"});
+        EXPECT_TRUE(session.GetDownloadJobs().empty());
+        EXPECT_TRUE(session.GetManifestUrl().empty());
+        EXPECT_EQ(DownloadTotals().totalBytes.load(), 0u);
+        EXPECT_EQ(DownloadTotals().fileCount.load(), 0);
+        EXPECT_EQ(Gets(good), 0u);
+        EXPECT_TRUE(Runs().empty());
+    }
+}
+
+TEST_F(AcquisitionPipeline, EmptyOrUnreachableManifestFailsOnce)
+{
+    CRecordingView view;
+    CDownloadSession session(view);
+    CMsgManager::Instance()->FetchManifest(WrongHostUrl("slowmanifest/0/none.ini"),
+                                           [&](const ManifestMap& map) { return session.OnManifest(map); });
+    ASSERT_TRUE(view.WaitFor("failed0"));
+    CMsgManager::DestroyInstance();
+    EXPECT_EQ(view.Steps(), std::vector<std::string>{"failed0"});
+}
+
+TEST_F(AcquisitionPipeline, JobThatGivesUpFailsTheRunAndStopsTheOthers)
+{
+    std::string good = UniqueName("good") + ".run";
+    std::string goodUrl = FaultUrl("stall/400000/" + good);  // stays busy while the other job fails
+    std::string busy = UniqueName("busy") + ".run";
+    std::string manifestUrl =
+        ServeFromNginx(UniqueName("m") + ".ini", "url=" + goodUrl + "," + FaultUrl("error503/5000/" + busy));
+    CRecordingView view;
+    CDownloadSession session(view);
+    CMsgManager::Instance()->FetchManifest(manifestUrl,
+                                           [&](const ManifestMap& map) { return session.OnManifest(map); });
+    ASSERT_TRUE(view.WaitFor("failed1"));
+    EXPECT_EQ(CMsgManager::Instance()->GetStage(), STAGE_DOWNLOADING);
+    CMsgManager::Instance()->StopAllDownloads();
+    CMsgManager::Instance()->StopAllDownloads();  // waits for the first walk
+    for (const auto& job : session.GetDownloadJobs())
+        EXPECT_FALSE(job->IsWorkerAlive());
+    EXPECT_FALSE(session.GetManifestUrl().empty());
+    session.EndRun();
+    CMsgManager::DestroyInstance();
+    auto steps = view.Steps();
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "failed1"), 1);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "step4"), 0);
+    EXPECT_TRUE(Runs().empty());
+}
+
+TEST_F(AcquisitionPipeline, ManifestThatArrivesAfterItsRunWasAbandonedStartsNothing)
+{
+    std::string folder = Servers().state + "/logs/manifests/";
+    std::string file = UniqueName("late") + ".run";
+    std::string slowName = UniqueName("slow") + ".ini", fastName = UniqueName("fast") + ".ini";
+    WriteFile(folder + slowName, "url=" + FaultUrl("ok/1000/" + file));
+    WriteFile(folder + fastName, "url=" + FaultUrl("ok/2000/" + file));
+
+    // Closed while the manifest was still on its way.
+    int calls = 0;
+    CMsgManager::Instance()->FetchManifest(FaultUrl("slowmanifest/800/" + slowName), [&](const ManifestMap&) {
+        ++calls;
+        return true;
+    });
+    CMsgManager::Instance()->AbandonManifest();
+    CMsgManager::DestroyInstance();  // joins the manifest thread
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(FaultLog(slowName).size(), 1u);
+
+    // Overtaken by a newer fetch: only the newer result arrives.
+    std::vector<ManifestMap> delivered;
+    std::mutex lock;
+    auto collect = [&](const ManifestMap& map) {
+        std::lock_guard<std::mutex> g(lock);
+        delivered.push_back(map);
+        return true;
+    };
+    CMsgManager::Instance()->FetchManifest(FaultUrl("slowmanifest/800/" + slowName), collect);
+    CMsgManager::Instance()->FetchManifest(FaultUrl("slowmanifest/0/" + fastName), collect);
+    for (int i = 0; i < 6000 && FaultLog(slowName).size() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The slow answer comes 800 ms after its request; wait past it before the controller goes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    CMsgManager::DestroyInstance();
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0].begin()->second, 2000u);
+}

@@ -1,0 +1,47 @@
+// The segment plan: one segment up to 100 MiB, else one per logical processor plus the remainder.
+#include "acquisition/SegmentPlan.h"
+#include "download_window/DownloadSession.h"
+
+#include <gtest/gtest.h>
+
+TEST(AcquisitionSegmentPlan, HundredMebibytesIsOneSegment)
+{
+    _tagSegmentPlan plan = PlanSegments(104857600, 4);
+    EXPECT_EQ(plan.unit, 104857600u);
+    EXPECT_EQ(plan.count, 1u);
+    EXPECT_EQ(SegmentLength(plan, 104857600, 0), 104857600u);
+}
+
+TEST(AcquisitionSegmentPlan, OneByteMoreSplitsPerProcessorWithARemainder)
+{
+    const uint32_t size = 104857601;
+    _tagSegmentPlan plan = PlanSegments(size, 4);
+    EXPECT_EQ(plan.unit, 26214400u);
+    ASSERT_EQ(plan.count, 5u);
+    uint64_t covered = 0;
+    for (uint32_t i = 0; i < plan.count; ++i) {
+        EXPECT_EQ(SegmentStart(plan, i), covered);
+        covered += SegmentLength(plan, size, i);
+    }
+    EXPECT_EQ(SegmentLength(plan, size, 4), 1u);
+    EXPECT_EQ(covered, size);
+}
+
+TEST(AcquisitionSegmentPlan, OneProcessorOrSmallFilesGiveOneSegment)
+{
+    EXPECT_EQ(PlanSegments(104857601, 1).count, 1u);
+    EXPECT_EQ(PlanSegments(1, 8).count, 1u);
+    EXPECT_EQ(PlanSegments(0, 8).count, 0u);
+    _tagSegmentPlan largest = PlanSegments(4294967295u, 4);
+    EXPECT_EQ(largest.unit, 1073741823u);
+    EXPECT_EQ(largest.count, 5u);  // four whole units and a 3-byte rest
+}
+
+TEST(AcquisitionDownloadNames, NamesMustStayInsideTheDownloadsFolder)
+{
+    EXPECT_TRUE(IsUsableDownloadName(L"BrindlexRestorixSetup.run"));
+    EXPECT_TRUE(IsUsableDownloadName(L"..run"));
+    EXPECT_FALSE(IsUsableDownloadName(L""));
+    EXPECT_FALSE(IsUsableDownloadName(L"."));
+    EXPECT_FALSE(IsUsableDownloadName(L".."));
+}

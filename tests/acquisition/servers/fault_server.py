@@ -1,0 +1,168 @@
+#!/usr/bin/env python3
+"""HTTPS server of the acquisition tests for what nginx cannot do on demand.
+
+Addresses are /<mode>/<size>/<name>; the body of every file is the shared test pattern (byte i is
+PATTERN[i % len(PATTERN)]), so a test can compute what it should receive. Modes:
+  ok            honours byte ranges, sends Content-Length and Last-Modified
+  reset         first GET of this name: sends part of the body, then resets the connection; later GETs as ok
+  stall         first GET of this name: sends part of the body, then goes silent; later GETs as ok
+  error503      every GET answers 503
+  ignorerange   every GET answers 200 with the whole body, whatever range was asked for
+  redirecthead  HEAD answers 302 to the ok address; GET as ok
+  nolastmod     as ok, without Last-Modified
+  slowmanifest  waits <size> milliseconds, then answers with the text of the file manifests/<name> below the log's folder
+Every request is appended to the log as: METHOD PATH RANGE USER-AGENT
+A second port serves the same with a certificate for another host name.
+"""
+import argparse
+import email.utils
+import os
+import socket
+import ssl
+import struct
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+PATTERN = bytes((i * 131 + 7) % 251 for i in range(65521))
+MTIME = 1700000000
+LOG_LOCK = threading.Lock()
+SEEN_LOCK = threading.Lock()
+SEEN = set()
+
+
+def body_bytes(first, last):
+    out = bytearray()
+    i = first
+    while i <= last:
+        off = i % len(PATTERN)
+        take = min(len(PATTERN) - off, last - i + 1)
+        out += PATTERN[off:off + take]
+        i += take
+    return bytes(out)
+
+
+def first_time(key):
+    with SEEN_LOCK:
+        if key in SEEN:
+            return False
+        SEEN.add(key)
+        return True
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    log_path = None
+
+    def log_message(self, *args):
+        pass
+
+    def record(self):
+        with LOG_LOCK, open(self.log_path, "a") as log:
+            log.write("%s %s %s %s\n" % (self.command, self.path, self.headers.get("Range", "-"),
+                                         self.headers.get("User-Agent", "-").replace(" ", "_")))
+
+    def parse(self):
+        parts = self.path.split("/", 3)
+        if len(parts) != 4:
+            return None, 0, ""
+        try:
+            return parts[1], int(parts[2]), parts[3]
+        except ValueError:
+            return None, 0, ""
+
+    def simple(self, status, body=b"", extra=None):
+        self.send_response(status)
+        for k, v in (extra or {}).items():
+            self.send_header(k, v)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(body)
+
+    def do_HEAD(self):
+        self.record()
+        mode, size, name = self.parse()
+        if mode is None:
+            return self.simple(404)
+        if mode == "redirecthead":
+            return self.simple(302, extra={"Location": "/ok/%d/%s" % (size, name)})
+        self.send_response(200)
+        self.send_header("Content-Length", str(size))
+        self.send_header("Accept-Ranges", "bytes")
+        if mode != "nolastmod":
+            self.send_header("Last-Modified", email.utils.formatdate(MTIME, usegmt=True))
+        self.end_headers()
+
+    def do_GET(self):
+        self.record()
+        mode, size, name = self.parse()
+        if mode is None:
+            return self.simple(404, b"not here")
+        if mode == "slowmanifest":
+            time.sleep(size / 1000.0)
+            path = os.path.join(os.path.dirname(self.log_path), "manifests", name)
+            try:
+                with open(path, "rb") as f:
+                    return self.simple(200, f.read())
+            except OSError:
+                return self.simple(404, b"none")
+        if mode == "error503":
+            return self.simple(503, b"busy, try later")
+        first, last = 0, size - 1
+        ranged = False
+        rng = self.headers.get("Range")
+        if rng and rng.startswith("bytes=") and mode != "ignorerange":
+            a, _, b = rng[6:].partition("-")
+            first = int(a)
+            last = min(int(b), size - 1) if b else size - 1
+            ranged = True
+        data = body_bytes(first, last)
+        self.send_response(206 if ranged else 200)
+        if ranged:
+            self.send_header("Content-Range", "bytes %d-%d/%d" % (first, last, size))
+        self.send_header("Content-Length", str(len(data)))
+        if mode != "nolastmod":
+            self.send_header("Last-Modified", email.utils.formatdate(MTIME, usegmt=True))
+        self.end_headers()
+        if mode in ("reset", "stall") and first_time(mode + name):
+            cut = max(1, len(data) // 3)
+            self.wfile.write(data[:cut])
+            self.wfile.flush()
+            if mode == "stall":
+                time.sleep(20)
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            self.connection.close()
+            self.close_connection = True
+            return
+        self.wfile.write(data)
+
+
+def serve(port, cert, key, log):
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    handler = type("H%d" % port, (Handler,), {"log_path": log})
+    server = ThreadingHTTPServer(("127.0.0.1", port), handler)
+    server.daemon_threads = True
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+    return server
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--certs", required=True)
+    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--wrong-port", type=int, required=True)
+    parser.add_argument("--log", required=True)
+    args = parser.parse_args()
+    os.makedirs(os.path.join(os.path.dirname(args.log), "manifests"), exist_ok=True)
+    main_server = serve(args.port, os.path.join(args.certs, "server.pem"), os.path.join(args.certs, "server.key"),
+                        args.log)
+    wrong = serve(args.wrong_port, os.path.join(args.certs, "wronghost.pem"),
+                  os.path.join(args.certs, "wronghost.key"), args.log)
+    threading.Thread(target=wrong.serve_forever, daemon=True).start()
+    main_server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
