@@ -77,7 +77,13 @@ void CLanguageTable::SelectCatalog(const std::string& code, const std::wstring& 
     generator.clear_domains();
     generator.add_messages_path(WideToUtf8(folder));
     generator.add_messages_domain(code);
-    std::locale::global(generator.generate(code + ".UTF-8"));
+    try {
+        std::locale::global(generator.generate(code + ".UTF-8"));
+    } catch (const std::exception&) {
+        // A damaged catalogue, or a code that names no locale ("de.latin1"), makes boost throw: such a
+        // language has no catalogue, so the English texts show.
+        std::locale::global(std::locale::classic());
+    }
 }
 
 std::wstring CLanguageTable::GetInstallerLanguage(const std::string& code) const

@@ -19,7 +19,8 @@ public:
     // Parses the bytes of a language list (at most the first 1,023 are read) into the two maps.
     void ParseLanguageList(const std::string& bytes);
     // Makes the catalogue of `code` (domain `code`, locale "<code>.UTF-8") below `folder` the process's
-    // global locale. An empty code does nothing.
+    // global locale. An empty code does nothing. When the catalogue cannot be read (a damaged file, a code
+    // that names no locale) no catalogue is selected and the English message ids show.
     void SelectCatalog(const std::string& code, const std::wstring& folder);
     // The installer's name of the language `code`, or the empty text when the code is not listed.
     std::wstring GetInstallerLanguage(const std::string& code) const;
