@@ -85,6 +85,31 @@ TEST_F(TranslateTest, MissingFolderFallsBackToEnglish)
     EXPECT_EQ(Translate(L"Install Now"), L"Install Now");
 }
 
+TEST_F(TranslateTest, UnreadableCatalogueSelectsNone)
+{
+    std::string lang = folder_->Folder() + "lang";
+    ASSERT_TRUE(rsxtest::CompileCatalogue(lang, "de.latin1", {{"Install Now", "Jetzt installieren"}}));
+    std::string valid = rsxtest::ReadBytes(lang + "/de/LC_MESSAGES/de.mo");
+    struct {
+        const char* code;
+        std::string mo;  // empty: leave the compiled catalogue
+    } cases[] = {
+        {"de.latin1", ""},                                  // a code that names no locale
+        {"bad", "not a catalogue at all"},                  // no catalogue header
+        {"cut", valid.substr(0, 40)},                       // tables beyond the end of the file
+        {"huge", valid.substr(0, 8) + "\xff\xff\xff\x0f" + valid.substr(12)},  // absurd entry count
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        if (!c.mo.empty())
+            rsxtest::WriteBytes(lang + "/" + c.code + "/LC_MESSAGES/" + c.code + ".mo", c.mo);
+        table_.SelectCatalog("de", Lang());
+        ASSERT_EQ(Translate(L"Install Now"), L"Jetzt installieren");
+        table_.SelectCatalog(c.code, Lang());
+        EXPECT_EQ(Translate(L"Install Now"), L"Install Now");
+    }
+}
+
 TEST(CatalogFolder, IsLangInsideTheSkin)
 {
     EXPECT_EQ(CatalogFolder(L"/opt/setup/"), L"/opt/setup/skin_anima/lang");
