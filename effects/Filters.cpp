@@ -17,6 +17,9 @@ inline std::uint32_t MakePixel(int b, int g, int r, int a)
            (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(a) << 24);
 }
 
+// Sums of this many bytes still fit the 16-bit lanes of the zoom blur.
+constexpr int kMaxZoomSamples = 257;
+
 inline int Clamp255(int value)
 {
     return value < 0 ? 0 : (value > 255 ? 255 : value);
@@ -70,49 +73,68 @@ void GaussianBlur(std::uint32_t* pixels, int width, int height, int radius, doub
     for (std::size_t m = 0; m < weights.size(); ++m)
         taps[m] = static_cast<std::uint32_t>(weights[m] / sum * 65536.0 + 0.5);
 
-    std::vector<std::uint32_t> line(static_cast<std::size_t>(std::max(width, height)));
-    std::vector<std::uint32_t> result(line.size());
+    // The passes run on one plane per channel so that the sums over the window vectorise; integer sums
+    // make the result independent of the order in which the window is added up.
+    std::size_t count = static_cast<std::size_t>(width) * height;
+    std::vector<std::uint32_t> planes(4 * count), sums(4 * static_cast<std::size_t>(std::max(width, height)));
+    std::uint32_t* plane[4] = {planes.data(), planes.data() + count, planes.data() + 2 * count, planes.data() + 3 * count};
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t pixel = pixels[i];
+        std::uint32_t a = pixel >> 24;
+        plane[0][i] = (pixel & 0xffu) * a / 255u;
+        plane[1][i] = ((pixel >> 8) & 0xffu) * a / 255u;
+        plane[2][i] = ((pixel >> 16) & 0xffu) * a / 255u;
+        plane[3][i] = a;
+    }
 
-    // Convolves `count` pixels of `line` into `result`.
-    auto convolve = [&](int count) {
-        for (int j = 0; j < count; ++j) {
-            int first = std::max(0, j - radius);
-            int last = std::min(count - 1, j + radius);
-            std::uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    // Vertical pass: row j of the result sums rows j - r .. j + r that exist, row j - r + m with tap m.
+    std::vector<std::uint32_t> column(static_cast<std::size_t>(height) * width);
+    for (int c = 0; c < 4; ++c) {
+        const std::uint32_t* in = plane[c];
+        for (int j = 0; j < height; ++j) {
+            std::uint32_t* acc = sums.data();
+            std::fill(acc, acc + width, 0u);
+            int first = std::max(0, j - radius), last = std::min(height - 1, j + radius);
             for (int row = first; row <= last; ++row) {
                 std::uint32_t tap = taps[row - (j - radius)];
-                std::uint32_t pixel = line[row];
-                s0 += (pixel & 0xffu) * tap;
-                s1 += ((pixel >> 8) & 0xffu) * tap;
-                s2 += ((pixel >> 16) & 0xffu) * tap;
-                s3 += (pixel >> 24) * tap;
+                const std::uint32_t* line = in + static_cast<std::size_t>(row) * width;
+                for (int x = 0; x < width; ++x)
+                    acc[x] += line[x] * tap;
             }
-            result[j] = MakePixel(Clamp255(static_cast<int>(s0 >> 16)), Clamp255(static_cast<int>(s1 >> 16)),
-                                  Clamp255(static_cast<int>(s2 >> 16)), Clamp255(static_cast<int>(s3 >> 16)));
+            std::uint32_t* out = column.data() + static_cast<std::size_t>(j) * width;
+            for (int x = 0; x < width; ++x)
+                out[x] = std::min(acc[x] >> 16, 255u);
         }
-    };
-
-    for (int x = 0; x < width; ++x) {
-        for (int y = 0; y < height; ++y) {
-            std::uint32_t pixel = pixels[static_cast<std::size_t>(y) * width + x];
-            int a = Channel(pixel, 3);
-            line[y] = MakePixel(Channel(pixel, 0) * a / 255, Channel(pixel, 1) * a / 255, Channel(pixel, 2) * a / 255, a);
-        }
-        convolve(height);
-        for (int y = 0; y < height; ++y)
-            pixels[static_cast<std::size_t>(y) * width + x] = result[y];
+        std::copy(column.begin(), column.end(), plane[c]);
     }
+
+    // Horizontal pass, then back to straight colour where alpha is partial.
     for (int y = 0; y < height; ++y) {
-        std::uint32_t* row = pixels + static_cast<std::size_t>(y) * width;
-        std::copy(row, row + width, line.begin());
-        convolve(width);
+        std::size_t rowStart = static_cast<std::size_t>(y) * width;
+        for (int c = 0; c < 4; ++c) {
+            const std::uint32_t* line = plane[c] + rowStart;
+            std::uint32_t* acc = sums.data() + static_cast<std::size_t>(c) * width;
+            std::fill(acc, acc + width, 0u);
+            for (int m = 0; m <= 2 * radius; ++m) {
+                std::uint32_t tap = taps[m];
+                int offset = m - radius; // acc[x] takes line[x + offset]
+                int x0 = std::max(0, -offset), x1 = std::min(width, width - offset);
+                for (int x = x0; x < x1; ++x)
+                    acc[x] += line[x + offset] * tap;
+            }
+        }
+        std::uint32_t* row = pixels + rowStart;
         for (int x = 0; x < width; ++x) {
-            std::uint32_t pixel = result[x];
-            int a = Channel(pixel, 3);
-            if (a > 0 && a < 255)
-                pixel = MakePixel(Clamp255(Channel(pixel, 0) * 255 / a), Clamp255(Channel(pixel, 1) * 255 / a),
-                                  Clamp255(Channel(pixel, 2) * 255 / a), a);
-            row[x] = pixel;
+            std::uint32_t b = std::min(sums[x] >> 16, 255u);
+            std::uint32_t g = std::min(sums[width + x] >> 16, 255u);
+            std::uint32_t r = std::min(sums[2 * static_cast<std::size_t>(width) + x] >> 16, 255u);
+            std::uint32_t a = std::min(sums[3 * static_cast<std::size_t>(width) + x] >> 16, 255u);
+            if (a > 0 && a < 255) {
+                b = std::min(b * 255u / a, 255u);
+                g = std::min(g * 255u / a, 255u);
+                r = std::min(r * 255u / a, 255u);
+            }
+            row[x] = b | (g << 8) | (r << 16) | (a << 24);
         }
     }
 }
@@ -124,6 +146,7 @@ void RadialZoomBlur(std::uint32_t* output, const std::uint32_t* source, int widt
         std::copy(source, source + count, output);
         return;
     }
+    sampleCount = std::min(sampleCount, kMaxZoomSamples);
     int cx = width / 2, cy = height / 2;
     // Sample columns and rows per scale, and for each column and row the first scale that leaves the
     // picture: a pixel's samples stop at the first one outside.
@@ -145,25 +168,38 @@ void RadialZoomBlur(std::uint32_t* output, const std::uint32_t* source, int widt
                 rowLimit[y] = k;
         }
     }
+    // Each source pixel widened to four 16-bit lanes: a sum of up to 256 samples fits every lane.
+    std::vector<std::uint64_t> wide(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint64_t p = source[i];
+        wide[i] = (p & 0xffu) | ((p & 0xff00u) << 8) | ((p & 0xff0000u) << 16) | ((p & 0xff000000u) << 24);
+    }
+    std::vector<std::uint64_t> sums(width);
+    std::vector<int> samples(width);
     for (int y = 0; y < height; ++y) {
+        int rowLimit_y = std::max(1, rowLimit[y]);
+        for (int x = 0; x < width; ++x)
+            samples[x] = std::max(1, std::min(columnLimit[x], rowLimit[y]));
+        std::fill(sums.begin(), sums.end(), 0u);
+        for (int k = 0; k < rowLimit_y && k < sampleCount; ++k) {
+            const std::uint64_t* sourceRow = wide.data() + static_cast<std::size_t>(rows[static_cast<std::size_t>(k) * height + y]) * width;
+            const int* sampleColumns = columns.data() + static_cast<std::size_t>(k) * width;
+            for (int x = 0; x < width; ++x)
+                if (k < samples[x])
+                    sums[x] += sourceRow[sampleColumns[x]];
+        }
         for (int x = 0; x < width; ++x) {
-            int m = std::max(1, std::min(columnLimit[x], rowLimit[y]));
-            std::uint32_t sb = 0, sg = 0, sr = 0, sa = 0;
-            for (int k = 0; k < m; ++k) {
-                std::uint32_t pixel = source[static_cast<std::size_t>(rows[static_cast<std::size_t>(k) * height + y]) * width +
-                                             columns[static_cast<std::size_t>(k) * width + x]];
-                sb += pixel & 0xffu;
-                sg += (pixel >> 8) & 0xffu;
-                sr += (pixel >> 16) & 0xffu;
-                sa += pixel >> 24;
-            }
+            std::uint32_t m = static_cast<std::uint32_t>(samples[x]);
+            std::uint64_t total = sums[x];
+            std::uint32_t sb = static_cast<std::uint32_t>(total & 0xffffu), sg = static_cast<std::uint32_t>((total >> 16) & 0xffffu);
+            std::uint32_t sr = static_cast<std::uint32_t>((total >> 32) & 0xffffu), sa = static_cast<std::uint32_t>(total >> 48);
             std::uint32_t& out = output[static_cast<std::size_t>(y) * width + x];
-            std::uint32_t alpha = sa / static_cast<std::uint32_t>(m);
+            std::uint32_t alpha = sa / m;
             if (alpha == 0) {
                 out &= 0x00ffffffu;
                 continue;
             }
-            std::uint32_t divisor = static_cast<std::uint32_t>(m) * alpha;
+            std::uint32_t divisor = m * alpha;
             out = MakePixel(Clamp255(static_cast<int>(sb * 255u / divisor)), Clamp255(static_cast<int>(sg * 255u / divisor)),
                             Clamp255(static_cast<int>(sr * 255u / divisor)), static_cast<int>(alpha));
         }
@@ -184,9 +220,15 @@ void Whirl(const std::uint32_t* source, int width, int height, std::uint32_t* ou
             double sinPhi = 0.0, cosPhi = 0.0;
             // At the exact centre the angle is undefined (s / 0); the point maps to the centre itself.
             if (r > 0.0) {
-                double phi = static_cast<double>(strength) / r + std::atan2(static_cast<double>(y), static_cast<double>(x));
-                sinPhi = std::sin(phi);
-                cosPhi = std::cos(phi);
+                // sin and cos of (s / r + atan2(y, x)) by the angle-sum rule, with the pixel's own angle
+                // taken from its position: one sine-cosine pair per pixel instead of three calls.
+                double px = static_cast<double>(x), py = static_cast<double>(y);
+                double rho = std::sqrt(px * px + py * py);
+                double turn = static_cast<double>(strength) / r;
+                double sinTurn = std::sin(turn), cosTurn = std::cos(turn);
+                double sinOwn = py / rho, cosOwn = px / rho;
+                sinPhi = sinTurn * cosOwn + cosTurn * sinOwn;
+                cosPhi = cosTurn * cosOwn - sinTurn * sinOwn;
             }
             double row = std::nearbyint((r * sinPhi + 1.0) * height / 2.0);
             double column = std::nearbyint((r * cosPhi + 1.0) * width / 2.0);

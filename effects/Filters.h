@@ -9,7 +9,7 @@ void AdjustSaturation(std::uint32_t* pixels, int width, int height, int incremen
 // renormalised there. Radius 0 keeps opaque pixels.
 void GaussianBlur(std::uint32_t* pixels, int width, int height, int radius, double sigma);
 // Each output pixel becomes the mean of up to sampleCount samples along the ray from the picture's centre;
-// sampleCount <= 0 copies the source. Output and source must not overlap.
+// sampleCount <= 0 copies the source; counts over 257 are taken as 257. Output and source must not overlap.
 void RadialZoomBlur(std::uint32_t* output, const std::uint32_t* source, int width, int height, int sampleCount);
 // Writes the source twisted about the centre with strength 0 <= s < 1 into the output pixels it reaches;
 // the others keep their value. Output and source must not overlap.
