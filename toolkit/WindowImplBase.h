@@ -48,8 +48,8 @@ protected:
     virtual LRESULT OnCreate(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
     virtual LRESULT OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
     virtual LRESULT OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
-    // The caption rule: HTCAPTION inside the caption rectangle (right and bottom measured from the client
-    // area's edges, 0 meaning the edge) on no button-like control; HTCLIENT elsewhere.
+    // The caption rule: HTCAPTION for a point with left <= x < width - right and top <= y < bottom of the
+    // caption rectangle that lies on no button, option, check box, combo or edit; HTCLIENT elsewhere.
     virtual LRESULT OnNcHitTest(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
     // The round-corner region from the layout.
     virtual LRESULT OnSize(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);

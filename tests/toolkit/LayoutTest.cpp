@@ -1,0 +1,207 @@
+// Layout files: what the builder makes of them, what it refuses, and where the layouts place controls.
+#include "tests/toolkit/ToolkitFixture.h"
+
+using namespace DuiLib;
+
+namespace rsxtest {
+namespace {
+
+class CLayoutTest : public CToolkitTest {
+protected:
+    // Builds the test layout into a manager without window (its size is the layout's).
+    CControlUI* Build(const std::wstring& layout = L"ToolkitTestUI.xml", IDialogBuilderCallback* callback = nullptr)
+    {
+        CDialogBuilder builder;
+        CControlUI* root = builder.Create(layout, nullptr, callback, &pm);
+        m_error = builder.GetLastErrorText();
+        if (root) {
+            pm.AttachDialog(root);
+            pm.UpdateLayout();
+        }
+        return root;
+    }
+    CPaintManagerUI pm;
+    std::string m_error;
+};
+
+TEST_F(CLayoutTest, WindowAttributesAndFontsGoToTheManager)
+{
+    ASSERT_NE(Build(), nullptr) << m_error;
+    EXPECT_EQ(pm.GetInitSize(), (SIZE{300, 200}));
+    EXPECT_EQ(pm.GetCaptionRect(), (RECT{0, 0, 0, 30}));
+    EXPECT_EQ(pm.GetRoundCorner(), (SIZE{10, 10}));
+    EXPECT_EQ(pm.GetFont(1)->iSize, 20);
+    EXPECT_TRUE(pm.GetFont(1)->bBold);
+    EXPECT_EQ(pm.GetFont(0)->iSize, 12);
+    // An unknown font id falls back to the default font.
+    EXPECT_EQ(pm.GetFont(42), pm.GetFont(0));
+}
+
+TEST_F(CLayoutTest, ControlsKeepTheirKindsNamesTextsAndUserData)
+{
+    ASSERT_NE(Build(), nullptr) << m_error;
+    struct Row {
+        const wchar_t* name;
+        const wchar_t* cls;
+    } rows[] = {{L"root", L"VerticalLayoutUI"}, {L"titlebar", L"HorizontalLayoutUI"}, {L"title", L"LabelUI"},
+                {L"closebtn", L"ButtonUI"},     {L"chk", L"CheckBoxUI"},             {L"combo", L"ComboUI"},
+                {L"edit", L"EditUI"},           {L"progress", L"ProgressUI"},        {L"flex", L"ControlUI"}};
+    for (const Row& row : rows) {
+        CControlUI* c = pm.FindControl(row.name);
+        ASSERT_NE(c, nullptr) << Utf8(row.name);
+        EXPECT_EQ(c->GetClass(), row.cls) << Utf8(row.name);
+    }
+    EXPECT_EQ(pm.FindControl(L"title")->GetText(), L"Title");
+    EXPECT_EQ(pm.FindControl(L"chk")->GetUserData(), L"Accept");
+    EXPECT_TRUE(static_cast<CCheckBoxUI*>(pm.FindControl(L"chk"))->GetCheck());
+    EXPECT_EQ(static_cast<CProgressUI*>(pm.FindControl(L"progress")->GetInterface(L"Progress"))->GetValue(), 50);
+    EXPECT_FALSE(pm.FindControl(L"hidden")->IsVisible());
+    EXPECT_EQ(pm.FindControl(L"nothing"), nullptr);
+    EXPECT_EQ(pm.FindControl(L""), nullptr);
+}
+
+TEST_F(CLayoutTest, StackingInsetPaddingAndFloatPlaceControls)
+{
+    ASSERT_NE(Build(), nullptr) << m_error;
+    struct Row {
+        const wchar_t* name;
+        RECT pos;
+    } rows[] = {
+        {L"titlebar", {0, 0, 300, 30}},     {L"title", {8, 0, 270, 30}},       {L"closebtn", {270, 0, 300, 30}},
+        {L"body", {0, 30, 300, 166}},       {L"chk", {10, 40, 110, 156}},      {L"combo", {115, 40, 235, 64}},
+        {L"flex", {240, 40, 290, 156}},     {L"edit", {0, 166, 300, 190}},     {L"progress", {0, 190, 300, 200}},
+        {L"floatbtn", {200, 150, 260, 180}}, {L"passthrough", {0, 110, 280, 130}},
+    };
+    for (const Row& row : rows) {
+        CControlUI* c = pm.FindControl(row.name);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->GetPos(), row.pos) << Utf8(row.name);
+    }
+}
+
+TEST_F(CLayoutTest, ShowingAControlLaysTheOthersOutAgain)
+{
+    ASSERT_NE(Build(), nullptr) << m_error;
+    pm.FindControl(L"hidden")->SetVisible(true);
+    pm.UpdateLayout();
+    EXPECT_EQ(pm.FindControl(L"body")->GetPos(), (RECT{0, 30, 300, 146}));
+    EXPECT_EQ(pm.FindControl(L"hidden")->GetPos(), (RECT{0, 180, 300, 200}));
+    // Hiding a container hides its children for lookups by point too.
+    pm.FindControl(L"body")->SetVisible(false);
+    EXPECT_FALSE(pm.FindControl(L"chk")->IsVisible());
+    pm.FindControl(L"body")->SetVisible(true);
+    EXPECT_TRUE(pm.FindControl(L"chk")->IsVisible());
+}
+
+TEST_F(CLayoutTest, APlacedFloatingControlKeepsItsPlaceThroughARelayout)
+{
+    ASSERT_NE(Build(), nullptr) << m_error;
+    CControlUI* btn = pm.FindControl(L"floatbtn");
+    btn->SetPos(RECT{20, 100, 70, 120});
+    pm.FindControl(L"hidden")->SetVisible(true);  // forces a new layout
+    pm.UpdateLayout();
+    EXPECT_EQ(btn->GetPos(), (RECT{20, 100, 70, 120}));
+}
+
+TEST_F(CLayoutTest, HitTestingFindsTheTopmostControlThatTakesTheMouse)
+{
+    ASSERT_NE(Build(), nullptr) << m_error;
+    auto at = [&](int x, int y) {
+        CControlUI* c = pm.FindControl(POINT{x, y});
+        return c ? Utf8(c->GetName()) : std::string("-");
+    };
+    EXPECT_EQ(at(230, 170), "floatbtn");  // floats over the edit field
+    EXPECT_EQ(at(100, 170), "edit");
+    EXPECT_EQ(at(50, 15), "title");
+    EXPECT_EQ(at(285, 15), "closebtn");
+    EXPECT_EQ(at(150, 50), "combo");
+    EXPECT_EQ(at(260, 120), "flex");       // under the label that lets the mouse through
+    EXPECT_EQ(at(5, 100), "body");         // the inset belongs to the container
+    EXPECT_EQ(at(400, 10), "-");
+}
+
+class CCustomControl : public CContainerUI {
+public:
+    std::wstring GetClass() const override { return L"CustomUI"; }
+};
+
+class CCallback : public IDialogBuilderCallback {
+public:
+    CControlUI* CreateControl(LPCTSTR pstrClass) override
+    {
+        asked.push_back(pstrClass);
+        return std::wstring(pstrClass) == L"CustomCtrl" ? new CCustomControl : nullptr;
+    }
+    std::vector<std::wstring> asked;
+};
+
+TEST_F(CLayoutTest, TheCallbackCreatesCustomControlsAndTheToolkitTheRest)
+{
+    CCallback callback;
+    CControlUI* root = Build(L"<Window size=\"50,50\"><VerticalLayout><CustomCtrl name=\"custom\"><Label name=\"in\"/>"
+                             L"</CustomCtrl><Button name=\"b\"/></VerticalLayout></Window>",
+                             &callback);
+    ASSERT_NE(root, nullptr) << m_error;
+    EXPECT_EQ(pm.FindControl(L"custom")->GetClass(), L"CustomUI");
+    EXPECT_EQ(pm.FindControl(L"in")->GetParent(), pm.FindControl(L"custom"));
+    EXPECT_EQ(pm.FindControl(L"b")->GetClass(), L"ButtonUI");
+    EXPECT_EQ(callback.asked, (std::vector<std::wstring>{L"VerticalLayout", L"CustomCtrl", L"Label", L"Button"}));
+    // The name is compared exactly: another spelling is an unknown element.
+    EXPECT_EQ(Build(L"<Window><customctrl/></Window>", &callback), nullptr);
+    EXPECT_NE(m_error.find("customctrl"), std::string::npos);
+}
+
+TEST_F(CLayoutTest, BrokenLayoutsAreRefusedWithAReason)
+{
+    struct Row {
+        const wchar_t* xml;
+        const char* reason;
+    } rows[] = {
+        {L"<Window><VerticalLayout>", "offset"},
+        {L"<Window><Blob/></Window>", "unknown element <Blob>"},
+        {L"<Window><Label/><Label/></Window>", "more than one root control"},
+        {L"<Window><Font id=\"1\"/></Window>", "holds no control"},
+        {L"<Window><Label><Label/></Label></Window>", "cannot hold"},
+        {L"<Window><Combo><Label/></Combo></Window>", "does not take"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(Build(row.xml), nullptr) << Utf8(row.xml);
+        EXPECT_NE(m_error.find(row.reason), std::string::npos) << m_error;
+    }
+    EXPECT_EQ(Build(L"Missing.xml"), nullptr);
+    EXPECT_NE(m_error.find("Missing.xml"), std::string::npos);
+    EXPECT_EQ(Build(L"../ToolkitTestUI.xml"), nullptr);
+    EXPECT_EQ(Build(L"/etc/passwd"), nullptr);
+}
+
+TEST_F(CLayoutTest, ASubLayoutWithoutWindowBuildsIntoAParent)
+{
+    ASSERT_NE(Build(), nullptr) << m_error;
+    auto* flex = new CContainerUI;
+    ASSERT_TRUE(static_cast<CContainerUI*>(pm.FindControl(L"body"))->Add(flex));
+    CDialogBuilder builder;
+    CControlUI* sub = builder.Create(L"<HorizontalLayout name=\"sub\"><Text name=\"t0\"/><Progress name=\"p\"/></HorizontalLayout>",
+                                     nullptr, nullptr, nullptr, flex);
+    ASSERT_NE(sub, nullptr) << builder.GetLastErrorText();
+    EXPECT_EQ(flex->GetItemAt(0), sub);
+    EXPECT_EQ(pm.FindControl(L"p")->GetInterface(L"Progress"), pm.FindControl(L"p"));
+    EXPECT_EQ(pm.FindControl(L"t0")->GetManager(), &pm);
+}
+
+TEST(CParseTest, ColoursRectanglesAndBooleans)
+{
+    EXPECT_EQ(ParseColor(L"#FF102030"), 0xFF102030u);
+    EXPECT_EQ(ParseColor(L"#7C7C7C"), 0xFF7C7C7Cu);
+    EXPECT_EQ(ParseColor(L"#80ffffff"), 0x80FFFFFFu);
+    EXPECT_EQ(ParseColor(L"red"), 0u);
+    EXPECT_EQ(ParseColor(L"#12345"), 0u);
+    EXPECT_EQ(ParseRect(L"1,2,3,4"), (RECT{1, 2, 3, 4}));
+    EXPECT_EQ(ParseRect(L"5,6"), (RECT{5, 6, 0, 0}));
+    EXPECT_EQ(ParseRect(L"x,7"), (RECT{0, 7, 0, 0}));
+    EXPECT_TRUE(ParseBool(L"true"));
+    EXPECT_FALSE(ParseBool(L"false"));
+    EXPECT_FALSE(ParseBool(L""));
+}
+
+} // namespace
+} // namespace rsxtest
