@@ -28,18 +28,19 @@ struct _tagMapsLine {
     size_t pathLength = 0;
 };
 
-// One mapping of the process as the core file records it.
+// One mapping of the process as the core file records it. Trivial on purpose: a static array of these needs
+// no start-up code and stays untouched until a crash.
 struct _tagCoreMapping {
     static constexpr uint32_t kNoPath = 0xFFFFFFFFu;
-    uint64_t start = 0;
-    uint64_t end = 0;
-    uint64_t offset = 0;
-    uint64_t inode = 0;
-    uint64_t dumpSize = 0; // bytes of memory from `start` copied into the file
-    uint32_t device = 0;
-    uint32_t flags = 0;
-    uint32_t pathOffset = kNoPath; // NUL-terminated name in the caller's path pool
-    bool inCore = false;           // gets a PT_LOAD segment
+    uint64_t start;
+    uint64_t end;
+    uint64_t offset;
+    uint64_t inode;
+    uint64_t dumpSize; // bytes of memory from `start` copied into the file
+    uint32_t device;
+    uint32_t flags;
+    uint32_t pathOffset; // NUL-terminated name in the caller's path pool, or kNoPath
+    bool inCore;         // gets a PT_LOAD segment
 };
 
 // Parses one maps line (without its newline). False when the line is malformed.

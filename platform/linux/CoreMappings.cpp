@@ -144,6 +144,7 @@ size_t ReadProcessMappings(int fd, char* lineBuffer, size_t lineCapacity, _tagCo
                 m.inode = line.inode;
                 m.device = line.device;
                 m.flags = line.flags;
+                m.pathOffset = _tagCoreMapping::kNoPath;
                 if (line.pathLength > 0) {
                     if (lastPath != _tagCoreMapping::kNoPath && lastPathLength == line.pathLength &&
                         std::memcmp(pathPool + lastPath, line.path, line.pathLength) == 0) {

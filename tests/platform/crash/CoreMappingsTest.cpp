@@ -115,7 +115,7 @@ TEST(CoreMappingsTest, StopsAtCapacityAndKeepsMappingsWhoseNameDoesNotFit)
 
 _tagCoreMapping Mapping(uint64_t start, uint64_t end, uint32_t flags, uint32_t pathOffset, uint64_t inode = 1)
 {
-    _tagCoreMapping m;
+    _tagCoreMapping m{};
     m.start = start;
     m.end = end;
     m.flags = flags;
