@@ -10,7 +10,16 @@ rm -rf "$state"
 mkdir -p "$state"/{www,logs,tmp,certs}
 certs=$state/certs
 
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'; }
+# The system's interpreter starts fastest; any python3 will do.
+py=/usr/bin/python3
+[ -x "$py" ] || py=$(command -v python3)
+# Three free ports at once: nginx, the fault server, the fault server with the other host's certificate.
+read -r nginx_port fault_port wrong_port < <("$py" -c '
+import socket
+socks = [socket.socket() for _ in range(3)]
+for s in socks: s.bind(("127.0.0.1", 0))
+print(*[s.getsockname()[1] for s in socks])
+for s in socks: s.close()')
 
 # A throwaway CA, a server certificate for 127.0.0.1 and one for another host name.
 openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 -subj "/CN=Restorix Test CA" \
@@ -26,7 +35,6 @@ make_cert() { # name san
 make_cert server "IP:127.0.0.1,DNS:localhost"
 make_cert wronghost "DNS:wrong.example"
 
-nginx_port=$(free_port)
 user_line=""
 [ "$(id -u)" -eq 0 ] && user_line="user root;"
 cat > "$state/nginx.conf" <<CONF
@@ -58,16 +66,14 @@ CONF
 nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
 "$nginx_bin" -p "$state" -c "$state/nginx.conf" -e "$state/logs/error.log"
 
-fault_port=$(free_port)
-wrong_port=$(free_port)
-nohup python3 "$here/fault_server.py" --certs "$certs" --port "$fault_port" --wrong-port "$wrong_port" \
+nohup "$py" "$here/fault_server.py" --certs "$certs" --port "$fault_port" --wrong-port "$wrong_port" \
   --log "$state/logs/fault-requests.log" >"$state/logs/fault-server.out" 2>&1 &
 echo $! > "$state/fault.pid"
 
 wait_port() {
   for _ in $(seq 1 100); do
-    python3 -c "import socket,sys; s=socket.create_connection(('127.0.0.1',$1),0.2); s.close()" 2>/dev/null && return 0
-    sleep 0.1
+    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
+    sleep 0.05
   done
   echo "server on port $1 did not start" >&2
   return 1

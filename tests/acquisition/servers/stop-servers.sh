@@ -5,7 +5,7 @@ set -u
 state=$1
 if [ -f "$state/nginx.pid" ]; then
   pid=$(cat "$state/nginx.pid")
-  kill -QUIT "$pid" 2>/dev/null
+  kill -TERM "$pid" 2>/dev/null
   for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   kill -KILL "$pid" 2>/dev/null
   rm -f "$state/nginx.pid"
