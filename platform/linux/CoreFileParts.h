@@ -89,3 +89,31 @@ void FillThreadStatus(prstatus_t& status, int signal, const siginfo_t* info, con
 // The faulting thread's floating-point registers in NT_FPREGSET layout: sets `data` and returns the size,
 // 0 when the context holds none for this architecture.
 size_t ThreadFpRegisters(const ucontext_t* context, const void*& data);
+
+// Buffered sequential output into the core file; skipped ranges become holes, so memory that reads as zeros
+// costs no disk blocks. Errors stick: once a write fails every later call does nothing and Finish is false.
+class CCoreWriter {
+public:
+    // Writes to `fd` through the caller's `buffer` of `capacity` bytes.
+    CCoreWriter(int fd, char* buffer, size_t capacity) : fd_(fd), buffer_(buffer), capacity_(capacity) {}
+    void Write(const void* data, size_t size);
+    // Leaves `size` bytes that read as zeros.
+    void Skip(uint64_t size);
+    void PadTo(uint64_t offset);
+    uint64_t Position() const { return position_; }
+    // Writes what is buffered and gives the file its full length (a trailing hole included). False when any
+    // write failed.
+    bool Finish();
+
+private:
+    void Seek();
+    void Flush();
+
+    int fd_;
+    char* buffer_;
+    size_t capacity_;
+    size_t used_ = 0;
+    uint64_t position_ = 0;
+    bool failed_ = false;
+    bool seekPending_ = false;
+};
