@@ -22,6 +22,9 @@ constexpr size_t kInstallLocationMaxBytes = 255;
 bool MakePrivateFolder(const std::wstring& folder)
 {
     std::string native = WideToUtf8(folder);
+    // Without its trailing "/", so that lstat sees a link planted under this name instead of its target.
+    while (native.size() > 1 && native.back() == '/')
+        native.pop_back();
     if (mkdir(native.c_str(), 0700) != 0 && errno != EEXIST)
         return false;
     struct stat st {};
