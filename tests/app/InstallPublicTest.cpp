@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -83,6 +86,51 @@ TEST(InstallPublic, WorkDirIsKeptWhenTheTemporaryFolderChanges)
     std::wstring& second = context.GetWorkDir();
     EXPECT_EQ(&second, &first);
     EXPECT_EQ(second, firstValue);
+}
+
+// The work folder is a per-user folder below the shared temporary folder; one that someone else prepared
+// there is not used, and the Downloads folder takes its place.
+TEST(InstallPublic, WorkDirIsPrivate)
+{
+    enum E_PREPARED { E_NOTHING, E_OPEN_OWN_FOLDER, E_SYMLINK, E_FOREIGN_FOLDER };
+    struct {
+        const char* name;
+        E_PREPARED prepared;
+        bool inTemp;
+    } cases[] = {
+        {"nothing there", E_NOTHING, true},
+        {"own folder open to all", E_OPEN_OWN_FOLDER, true},
+        {"link to another folder", E_SYMLINK, false},
+        {"folder of another user", E_FOREIGN_FOLDER, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rsxtest::CIsolatedUser user;
+        std::string mine = user.Root() + "/tmp/restorix-setup-" + std::to_string(geteuid());
+        std::string elsewhere = user.Root() + "/elsewhere";
+        std::filesystem::create_directories(elsewhere);
+        if (c.prepared == E_OPEN_OWN_FOLDER) {
+            ASSERT_EQ(mkdir(mine.c_str(), 0777), 0);
+            ASSERT_EQ(chmod(mine.c_str(), 0777), 0);
+        } else if (c.prepared == E_SYMLINK) {
+            std::filesystem::create_directory_symlink(elsewhere, mine);
+        } else if (c.prepared == E_FOREIGN_FOLDER) {
+            if (geteuid() != 0)
+                continue;  // only root can give a folder away
+            ASSERT_EQ(mkdir(mine.c_str(), 0700), 0);
+            ASSERT_EQ(chown(mine.c_str(), 65534, 65534), 0);
+        }
+        CInstallPublic context;
+        std::wstring work = context.GetWorkDir();
+        if (c.inTemp) {
+            EXPECT_EQ(work, Utf8ToWide(mine + "/"));
+            struct stat st {};
+            ASSERT_EQ(stat(mine.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 077, 0u);
+        } else {
+            EXPECT_EQ(work, Utf8ToWide(user.Home() + "/Downloads/"));
+        }
+    }
 }
 
 TEST(InstallPublic, InstalledLocationLengthLimit)
