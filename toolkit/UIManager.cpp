@@ -597,8 +597,17 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
 void CPaintManagerUI::ApplyRegionMask(cairo_surface_t* surface) const
 {
     _tagRegion region;
-    if (!m_hWndPaint || !WindowSystem::GetRegion(m_hWndPaint, &region))
-        return;
+    if (m_hWndPaint) {
+        if (!WindowSystem::GetRegion(m_hWndPaint, &region))
+            return;
+    } else {
+        // Without a window (offscreen review pictures) the layout's round corners shape the picture.
+        if (m_szRoundCorner.cx <= 0 || m_szRoundCorner.cy <= 0)
+            return;
+        region.rc = RECT{0, 0, cairo_image_surface_get_width(surface) + 1, cairo_image_surface_get_height(surface) + 1};
+        region.ellipseWidth = m_szRoundCorner.cx;
+        region.ellipseHeight = m_szRoundCorner.cy;
+    }
     cairo_t* cr = cairo_create(surface);
     cairo_set_operator(cr, CAIRO_OPERATOR_DEST_IN);
     RECT inside{region.rc.left, region.rc.top, region.rc.right - 1, region.rc.bottom - 1};

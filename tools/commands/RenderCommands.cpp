@@ -1,0 +1,91 @@
+// render: draws a skin layout offscreen into a PNG file, for reviewing a skin without running the program.
+#include "common/TextHelpers.h"
+#include "settings/LanguageTable.h"
+#include "tools/ToolCommand.h"
+#include "toolkit/UIlib.h"
+
+#include <filesystem>
+#include <iostream>
+#include <set>
+
+namespace {
+
+using namespace DuiLib;
+
+// Elements the toolkit does not know (the windows' own controls such as "DownloadCtrl" and "AnimLayout")
+// are drawn as plain layouts so their children and backgrounds still show.
+class CReviewCallback : public IDialogBuilderCallback {
+public:
+    CControlUI* CreateControl(LPCTSTR pstrClass) override
+    {
+        if (CreateBuiltinControlKnown(pstrClass))
+            return nullptr;
+        standIns.insert(WideToUtf8(pstrClass));
+        return new CVerticalLayoutUI;
+    }
+    std::set<std::string> standIns;
+
+private:
+    static bool CreateBuiltinControlKnown(LPCTSTR name)
+    {
+        CControlUI* probe = CreateBuiltinControl(name);
+        delete probe;
+        return probe != nullptr;
+    }
+};
+
+// Every control with a message id in its user data shows that id's translation.
+void Retext(CControlUI* root)
+{
+    root->FindControl(
+        [](CControlUI* control, void*) -> CControlUI* {
+            if (!control->GetUserData().empty() && !control->GetInterface(L"ListLabelElement"))
+                control->SetText(Translate(control->GetUserData()));
+            return nullptr;
+        },
+        nullptr, UIFIND_ALL);
+}
+
+int RunRender(const std::vector<std::string>& args)
+{
+    const char* usage = "usage: restorix-tool render SKIN_DIR LAYOUT OUT.png [--lang CODE]";
+    if (args.size() != 3 && !(args.size() == 5 && args[3] == "--lang"))
+        return ToolFail(usage, 2);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(args[0], ec))
+        return ToolFail("'" + args[0] + "' is not a folder");
+    std::wstring skin = Utf8ToWide(std::filesystem::absolute(args[0], ec).string());
+    std::wstring layout = Utf8ToWide(args[1]);
+    if (skin.empty() || layout.empty())
+        return ToolFail("the skin folder and the layout name must be valid UTF-8");
+    CPaintManagerUI::SetResourcePath(skin);
+    if (args.size() == 5) {
+        std::wstring catalogs = skin + L"/lang";
+        if (!std::filesystem::is_directory(WideToUtf8(catalogs) + "/" + args[4], ec))
+            return ToolFail("the skin has no compiled catalogue for '" + args[4] + "' below " + WideToUtf8(catalogs));
+        CLanguageTable::Instance()->SelectCatalog(args[4], catalogs);
+    }
+    CPaintManagerUI pm;
+    CReviewCallback callback;
+    CDialogBuilder builder;
+    CControlUI* root = builder.Create(layout, nullptr, &callback, &pm);
+    if (!root)
+        return ToolFail(builder.GetLastErrorText());
+    pm.AttachDialog(root);
+    SIZE size = pm.GetInitSize();
+    if (size.cx <= 0 || size.cy <= 0)
+        return ToolFail("'" + args[1] + "' gives no window size (a layout without <Window size=...>)");
+    for (const std::string& name : callback.standIns)
+        std::cerr << "restorix-tool: note: <" << name << "> is drawn as a plain layout\n";
+    if (args.size() == 5)
+        Retext(root);
+    if (!pm.SaveToPng(args[2]))
+        return ToolFail("cannot write '" + args[2] + "'");
+    std::cout << args[2] << ": " << size.cx << " x " << size.cy << '\n';
+    return 0;
+}
+
+} // namespace
+
+RSX_TOOL_COMMAND(render, "render", "SKIN_DIR LAYOUT OUT.png [--lang CODE]",
+                 "draw a layout of the skin offscreen into a PNG file", RunRender);
