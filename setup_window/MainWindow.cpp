@@ -1,0 +1,270 @@
+// The setup window: creation, messages, notifications, the language and the licence line.
+#include "setup_window/MainWindow.h"
+
+#include "app/InstallPublic.h"
+#include "app/LanguageSwitch.h"
+#include "common/PathHelpers.h"
+#include "common/TextHelpers.h"
+#include "platform/Shell.h"
+#include "settings/LanguageTable.h"
+#include "setup_window/WindowFrame.h"
+#include "toolkit/UIButton.h"
+#include "toolkit/UICombo.h"
+#include "toolkit/UIDlgBuilder.h"
+#include "toolkit/UIEdit.h"
+
+using namespace DuiLib;
+
+namespace {
+
+constexpr int kLicenseGap = 5;
+constexpr int kPlainFont = 6;  // the plain words of the licence line
+constexpr int kLinkFont = 7;   // its two links
+
+} // namespace
+
+std::wstring ProductFolderName()
+{
+    std::wstring name = CInstallPublic::Instance()->GetDefaultDirName();
+    return name.empty() ? name : name.substr(1);
+}
+
+std::wstring WithProductFolder(const std::wstring& base)
+{
+    std::wstring folder = TrimTrailing(base, kPathSeparator);
+    if (!LastComponentEquals(folder, ProductFolderName()))
+        folder += CInstallPublic::Instance()->GetDefaultDirName();
+    return folder;
+}
+
+CMainWindow::CMainWindow()
+{
+    retextNames = {L"InstallNow", L"LicenseTps",       L"LicenseClick", L"LicenseAnd", L"PrivacyClick",
+                   L"CustomInstall", L"Language", L"InstallationPath", L"Experience"};
+}
+
+UINT CMainWindow::GetClassStyle() const
+{
+    return CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_SAVEBITS;
+}
+
+void CMainWindow::OnFinalMessage(HWND)
+{
+    delete this;
+}
+
+LRESULT CMainWindow::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    switch (uMsg) {
+    case WM_CREATE:
+        return OnCreate();
+    case WM_CLOSE:
+        CInstallPublic::Instance()->choice = installChosen;
+        break;
+    case WM_DESTROY:
+        CInstallPublic::Instance()->choice = installChosen;
+        PostQuitMessage(0);
+        break;
+    case WM_SIZE:
+        FrameRoundRegion(m_hWnd, m_PaintManager);
+        break;
+    case WM_GETMINMAXINFO:
+        FrameMinMaxInfo(m_hWnd, reinterpret_cast<MINMAXINFO*>(lParam));
+        break;
+    case WM_NCHITTEST:
+        return FrameHitTest(m_hWnd, m_PaintManager, lParam, kWindowExemptClasses);
+    case WM_NCLBUTTONDBLCLK:
+        return 0;
+    case WM_SYSCOMMAND: {
+        HWND hWnd = m_hWnd;
+        bool wasZoomed = IsZoomed(hWnd);
+        LRESULT result = CWindowWnd::HandleMessage(uMsg, wParam, lParam);
+        // SC_CLOSE destroys the window and with it this object.
+        if (IsWindow(hWnd))
+            FrameSyncMaxButtons(m_PaintManager, wasZoomed, IsZoomed(hWnd));
+        return result;
+    }
+    case WM_TIMER:
+        // The window's own timers; the paint manager's control timers (the edit's caret) pass on.
+        if (wParam == kTimerInit) {
+            OnTimer(wParam);
+            return 0;
+        }
+        break;
+    default:
+        break;
+    }
+    LRESULT result = 0;
+    if (m_PaintManager.MessageHandler(uMsg, wParam, lParam, result))
+        return result;
+    return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
+}
+
+LRESULT CMainWindow::OnCreate()
+{
+    FrameDropCaption(m_hWnd);
+    m_PaintManager.Init(m_hWnd);
+    CDialogBuilder builder;
+    CControlUI* root = builder.Create(L"MainUI.xml", nullptr, nullptr, &m_PaintManager);
+    if (!root)
+        return -1;
+    m_PaintManager.AttachDialog(root);
+    m_PaintManager.AddNotifier(this);
+    SetIcon(129);
+    FrameFitToLayout(m_hWnd, m_PaintManager);
+    InitControls();
+    return 0;
+}
+
+void CMainWindow::InitControls()
+{
+    CInstallPublic* context = CInstallPublic::Instance();
+    CLanguageTable::Instance()->ReadLanguageList(CPaintManagerUI::GetInstancePath());
+    if (CControlUI* installNow = m_PaintManager.FindControl(L"InstallNow"))
+        installNow->SetEnabled(true);
+
+    CControlUI* folderButton = m_PaintManager.FindControl(L"filepathbtn");
+    CControlUI* folderEdit = m_PaintManager.FindControl(L"filepathedit");
+    if (folderButton && folderEdit) {
+        std::wstring base = context->installDir.empty() ? folderEdit->GetText() : context->installDir;
+        std::wstring registered = ReadInstalledLocation();
+        if (!registered.empty())
+            base = registered;
+        std::wstring folder = WithProductFolder(base);
+        folderEdit->SetText(folder);
+        folderEdit->SetEnabled(true);
+        context->installDir = folder;
+    }
+    for (const wchar_t* name : {L"chkOption", L"chkExperience"})
+        if (auto* box = static_cast<CCheckBoxUI*>(m_PaintManager.FindControl(name)))
+            if (box->GetInterface(L"CheckBox"))
+                box->SetCheck(true, false);
+
+    std::string code = GetUserLanguageCode();
+    SwitchLanguageTo(code);
+    FillLanguageCombo(code);
+    SetTimer(m_hWnd, kTimerInit, 10);
+}
+
+void CMainWindow::SwitchLanguageTo(const std::string& code)
+{
+    SwitchLanguage(code, CPaintManagerUI::GetInstancePath(), [this] { ApplyLanguage(); });
+}
+
+void CMainWindow::FillLanguageCombo(const std::string& currentCode)
+{
+    auto* combo = static_cast<CComboUI*>(m_PaintManager.FindControl(L"Languagecombo"));
+    if (!combo || !combo->GetInterface(L"Combo"))
+        return;
+    for (const auto& [displayName, code] : CLanguageTable::Instance()->GetDisplayNames()) {
+        CControlUI* first = combo->GetItemAt(0);
+        if ((first && first->GetText() == displayName) || code.empty())
+            continue;
+        auto* item = new CListLabelElementUI();
+        item->SetText(displayName);
+        item->SetUserData(code);
+        if (WideToUtf8(code) == currentCode)
+            combo->AddAt(item, 0);
+        else
+            combo->Add(item);
+    }
+}
+
+void CMainWindow::OnTimer(UINT_PTR id)
+{
+    if (id != kTimerInit)
+        return;
+    LayoutLicenseLine();
+    if (auto* combo = static_cast<CComboUI*>(m_PaintManager.FindControl(L"Languagecombo"))) {
+        if (combo->GetInterface(L"Combo")) {
+            combo->SetInternVisible(true);
+            combo->SelectItem(0, false);
+        }
+    }
+    KillTimer(m_hWnd, kTimerInit);
+}
+
+void CMainWindow::LayoutLicenseLine()
+{
+    CControlUI* tips = m_PaintManager.FindControl(L"LicenseTps");
+    CControlUI* license = m_PaintManager.FindControl(L"LicenseClick");
+    CControlUI* andWord = m_PaintManager.FindControl(L"LicenseAnd");
+    CControlUI* privacy = m_PaintManager.FindControl(L"PrivacyClick");
+    if (tips && license)
+        PlaceAfter(tips, kPlainFont, license, kLinkFont, kLicenseGap);
+    if (license && andWord)
+        PlaceAfter(license, kLinkFont, andWord, kPlainFont, kLicenseGap);
+    if (andWord && privacy)
+        PlaceAfter(andWord, kPlainFont, privacy, kLinkFont, kLicenseGap);
+}
+
+void CMainWindow::PlaceAfter(CControlUI* left, int leftFont, CControlUI* right, int rightFont, int gap)
+{
+    HDC dc = m_PaintManager.GetPaintDC();
+    SIZE width = MeasureText(dc, &m_PaintManager, left->GetText(), leftFont);
+    RECT r = left->GetPos();
+    left->SetPos(RECT{r.left, r.top, r.left + width.cx + gap, r.bottom});
+    SIZE width2 = MeasureText(dc, &m_PaintManager, right->GetText(), rightFont);
+    RECT q = right->GetPos();
+    int edge = left->GetPos().right;
+    right->SetPos(RECT{edge, q.top, edge + width2.cx, q.bottom});
+}
+
+void CMainWindow::Notify(TNotifyUI& msg)
+{
+    if (!msg.pSender)
+        return;
+    const std::wstring& name = msg.pSender->GetName();
+    CInstallPublic* context = CInstallPublic::Instance();
+    if (msg.sType == L"itemselect") {
+        OnLanguageSelected(msg);
+        return;
+    }
+    if (msg.sType != L"click")
+        return;
+    if (name == L"closebtn") {
+        if (AskQuit()) {
+            installChosen = 0;
+            context->choice = 0;
+            PostMessage(WM_CLOSE);
+        }
+    } else if (name == L"minbtn") {
+        SendMessage(WM_SYSCOMMAND, SC_MINIMIZE);
+    } else if (name == L"InstallNow") {
+        OnInstallNow();
+    } else if (name == L"filepathbtn") {
+        OnBrowseFolder();
+    } else if (name == L"CustomInstall") {
+        OnToggleCustom();
+    } else if (name == L"LicenseClick") {
+        ShellOpen(context->GetLicenseLink());
+    } else if (name == L"PrivacyClick") {
+        ShellOpen(context->GetPrivacyLink());
+    } else if (name == L"chkOption") {
+        OnLicenseCheck();
+    } else if (name == L"chkExperience") {
+        // "click" arrives before the box changes: the new state is the opposite of what it reads now.
+        auto* box = static_cast<CCheckBoxUI*>(msg.pSender);
+        if (box->GetInterface(L"CheckBox"))
+            context->agreeImprove = !box->GetCheck();
+    }
+}
+
+void CMainWindow::OnLicenseCheck()
+{
+    auto* box = static_cast<CCheckBoxUI*>(m_PaintManager.FindControl(L"chkOption"));
+    CControlUI* installNow = m_PaintManager.FindControl(L"InstallNow");
+    if (box && installNow && box->GetInterface(L"CheckBox"))
+        installNow->SetEnabled(!box->GetCheck());
+}
+
+void CMainWindow::OnLanguageSelected(TNotifyUI& msg)
+{
+    if (msg.pSender->GetName() == L"Languagecombo") {
+        auto* combo = static_cast<CComboUI*>(msg.pSender);
+        CControlUI* item = combo->GetInterface(L"Combo") ? combo->GetItemAt(combo->GetCurSel()) : nullptr;
+        if (item)
+            SwitchLanguageTo(WideToUtf8(item->GetUserData()));
+    }
+    LayoutLicenseLine();
+}

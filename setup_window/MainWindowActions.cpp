@@ -1,0 +1,123 @@
+// The setup window's actions: the custom-install panel, the folder picker, "Install Now" and the quit question.
+#include "setup_window/MainWindow.h"
+
+#include "app/InstallPublic.h"
+#include "common/FileHelpers.h"
+#include "common/PathHelpers.h"
+#include "common/TextHelpers.h"
+#include "platform/FolderPicker.h"
+#include "platform/Shell.h"
+#include "settings/LanguageTable.h"
+#include "setup_window/MessageDialogs.h"
+#include "setup_window/WindowFrame.h"
+#include "toolkit/UIControl.h"
+
+using namespace DuiLib;
+
+namespace {
+
+bool EnsureFolder(const std::wstring& folder)
+{
+    return IsExistingFolder(folder) || CreateFolderChain(folder);
+}
+
+} // namespace
+
+void CMainWindow::OnToggleCustom()
+{
+    CControlUI* panel = m_PaintManager.FindControl(L"customHorizeontalLayout");
+    if (!panel)
+        return;
+    panel->SetVisible(!panel->IsVisible());
+    bool expanded = panel->IsVisible();
+    RECT rc;
+    if (GetWindowRect(m_hWnd, &rc)) {
+        int height = rc.bottom - rc.top + (expanded ? kCustomPanelHeight : -kCustomPanelHeight);
+        SetWindowPos(m_hWnd, nullptr, rc.left, rc.top, rc.right - rc.left, height, SWP_NOACTIVATE | SWP_NOMOVE);
+    }
+    if (CControlUI* background = m_PaintManager.FindControl(L"VerticalLayout_background"))
+        background->SetBkImage(expanded ? L"file='Main_Big.png'" : L"file='Main.png'");
+}
+
+void CMainWindow::OnBrowseFolder()
+{
+    std::wstring title = Translate(L"Select the path:");
+    CControlUI* edit = m_PaintManager.FindControl(L"filepathedit");
+    std::wstring start = edit ? ParentFolder(edit->GetText()) : std::wstring();
+    std::wstring chosen;
+    // The picker is another program; keep this window painting but deaf to input while it runs.
+    HWND hWnd = m_hWnd;
+    bool wasDisabled = EnableWindow(hWnd, false);
+    bool picked = PickFolder(title, start, chosen, [] { CPaintManagerUI::ProcessPendingMessages(); });
+    if (!IsWindow(hWnd))
+        return;
+    EnableWindow(hWnd, !wasDisabled);
+    if (!picked || !edit)
+        return;
+    if (!LastComponentEquals(chosen, ProductFolderName()))
+        edit->SetText(TrimTrailing(chosen, kPathSeparator) + CInstallPublic::Instance()->GetDefaultDirName());
+    else
+        edit->SetText(chosen);
+}
+
+bool CMainWindow::ResolveInstallFolder(const std::wstring& text, std::wstring& folder) const
+{
+    CInstallPublic* context = CInstallPublic::Instance();
+    folder = TrimWhitespace(text);
+    if (folder.empty() || folder[0] != kPathSeparator)
+        folder = context->GetProgramFilesDir();
+    if (!EnsureFolder(folder))
+        folder = context->GetProgramFilesDir();
+    folder = WithProductFolder(folder);
+    return EnsureFolder(folder);
+}
+
+void CMainWindow::OnInstallNow()
+{
+    CInstallPublic* context = CInstallPublic::Instance();
+    if (context->ProbeInstalledLocation()) {
+        CInstallCheckDialog dialog;
+        if (!dialog.CreateOwned(m_hWnd, L"CInstallCheckDialog", 650, 520))
+            return;
+        dialog.CenterWindow();
+        dialog.ShowModal();
+        if (context->choice == 2) {
+            std::wstring program = context->installDir + context->GetDefaultExeName();
+            ShellOpen(program, ParentFolder(program));
+            Close(1);
+            return;
+        }
+        if (context->choice != 1)
+            return;
+    } else {
+        CWarnDialog dialog;
+        if (!dialog.CreateOwned(m_hWnd, L"CWarnDialog", kDialogWidth, kDialogHeight))
+            return;
+        dialog.CenterWindow();
+        dialog.ShowModal();
+        if (context->choice != 1)
+            return;
+    }
+    if (CControlUI* edit = m_PaintManager.FindControl(L"filepathedit")) {
+        std::wstring folder;
+        if (!ResolveInstallFolder(edit->GetText(), folder))
+            return;
+        context->installDir = folder;
+    }
+    installChosen = 1;
+    RECT rc;
+    if (GetWindowRect(m_hWnd, &rc))
+        context->windowPos = _tagWindowPos{rc.left, rc.top};
+    context->choice = installChosen;
+    Close(1);
+}
+
+bool CMainWindow::AskQuit()
+{
+    CQuitDialog dialog;
+    if (!dialog.CreateOwned(m_hWnd, L"CQuitDialog", kDialogWidth, kDialogHeight))
+        return false;
+    dialog.CentreOver(m_hWnd);
+    dialog.ShowModal();
+    return CInstallPublic::Instance()->choice == 1;
+}

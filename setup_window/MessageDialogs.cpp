@@ -1,0 +1,133 @@
+#include "setup_window/MessageDialogs.h"
+
+#include "app/InstallPublic.h"
+#include "setup_window/WindowFrame.h"
+#include "toolkit/UIControl.h"
+
+using namespace DuiLib;
+
+namespace {
+
+constexpr _tagDialogKind kQuitKind{L"CQuitDialog", L"QuitUI.xml", L"Quitbtn", L"Cancelbtn", L"file='inquiry.png'", false};
+constexpr _tagDialogKind kCloseKind{L"CloseDialog", L"CloseUI.xml", L"Quitbtn", L"Cancelbtn", L"file='inquiry.png'", false};
+constexpr _tagDialogKind kWarnKind{L"CWarnDialog", L"WarnUI.xml", L"Yesbtn", L"Nobtn", L"file='inquiry.png'", false};
+constexpr _tagDialogKind kInstallCheckKind{L"CInstallCheckDialog", L"InstallCheckUI.xml", L"Quitbtn", L"Cancelbtn",
+                                           L"file='Sigh.png'", true};
+
+} // namespace
+
+CMessageDialog::CMessageDialog(const _tagDialogKind& kind) : CBaseImpiEx(&m_PaintManager), kind_(kind)
+{
+    retextNames = {L"TipTitle", L"TipstextTitle", L"Tipstext", kind.firstButton, kind.secondButton};
+}
+
+CQuitDialog::CQuitDialog() : CMessageDialog(kQuitKind) {}
+CCloseDialog::CCloseDialog() : CMessageDialog(kCloseKind) {}
+CWarnDialog::CWarnDialog() : CMessageDialog(kWarnKind) {}
+CInstallCheckDialog::CInstallCheckDialog() : CMessageDialog(kInstallCheckKind) {}
+
+bool CMessageDialog::CreateOwned(HWND owner, const wchar_t* title, int cx, int cy)
+{
+    return Create(owner, title, kSetupDialogStyle, 0, 0, 0, cx, cy) != nullptr;
+}
+
+void CMessageDialog::CentreOver(HWND owner)
+{
+    RECT ownerRect, ownRect;
+    if (!GetWindowRect(owner, &ownerRect) || !GetWindowRect(m_hWnd, &ownRect))
+        return;
+    int width = ownRect.right - ownRect.left, height = ownRect.bottom - ownRect.top;
+    int left = ownerRect.left + (ownerRect.right - ownerRect.left - width) / 2;
+    int top = ownerRect.top + (ownerRect.bottom - ownerRect.top - height) / 2;
+    SetWindowPos(m_hWnd, nullptr, left, top, 0, 0, SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOSIZE);
+}
+
+void CMessageDialog::SetMessageImage()
+{
+    if (CControlUI* image = m_PaintManager.FindControl(L"msg_img"))
+        image->SetBkImage(kind_.image);
+}
+
+LRESULT CMessageDialog::OnCreate(UINT, WPARAM, LPARAM, bool& bHandled)
+{
+    bHandled = true;
+    FrameDropCaption(m_hWnd);
+    m_PaintManager.Init(m_hWnd);
+    CDialogBuilder builder;
+    CControlUI* root = builder.Create(GetSkinFile(), nullptr, nullptr, &m_PaintManager);
+    if (!root)
+        return -1;
+    m_PaintManager.AttachDialog(root);
+    m_PaintManager.AddNotifier(this);
+    SetIcon(129);
+    FrameFitToLayout(m_hWnd, m_PaintManager);
+    if (kind_.imageFirst) {
+        SetMessageImage();
+        ApplyLanguage();
+    } else {
+        ApplyLanguage();
+        SetMessageImage();
+    }
+    return 0;
+}
+
+void CMessageDialog::Notify(TNotifyUI& msg)
+{
+    if (msg.sType == L"click" && msg.pSender) {
+        const std::wstring& name = msg.pSender->GetName();
+        CInstallPublic* context = CInstallPublic::Instance();
+        if (name == L"closebtn") {
+            context->choice = 0;
+            Close(IDCLOSE);
+        } else if (name == kind_.firstButton) {
+            context->choice = 1;
+            Close(IDOK);
+        } else if (name == kind_.secondButton) {
+            context->choice = 2;
+            Close(IDCANCEL);
+        }
+    }
+    WindowImplBase::Notify(msg);
+}
+
+LRESULT CMessageDialog::ResponseDefaultKeyEvent(WPARAM wParam)
+{
+    return wParam == VK_ESCAPE ? 1 : 0;
+}
+
+LRESULT CMessageDialog::OnNcHitTest(UINT, WPARAM, LPARAM lParam, bool& bHandled)
+{
+    bHandled = true;
+    return FrameHitTest(m_hWnd, m_PaintManager, lParam, kDialogExemptClasses);
+}
+
+LRESULT CMessageDialog::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled)
+{
+    bHandled = true;
+    HWND hWnd = m_hWnd;
+    bool wasZoomed = IsZoomed(hWnd);
+    LRESULT result = CWindowWnd::HandleMessage(uMsg, wParam, lParam);
+    // SC_CLOSE may have destroyed the window; its controls are gone then.
+    if (IsWindow(hWnd))
+        FrameSyncMaxButtons(m_PaintManager, wasZoomed, IsZoomed(hWnd));
+    return result;
+}
+
+LRESULT CMessageDialog::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    bool handled = false;
+    switch (uMsg) {
+    case WM_NCHITTEST:
+        return OnNcHitTest(uMsg, wParam, lParam, handled);
+    case WM_NCLBUTTONDBLCLK:
+        return 0;
+    case WM_SYSCOMMAND:
+        return OnSysCommand(uMsg, wParam, lParam, handled);
+    default:
+        break;
+    }
+    LRESULT result = 0;
+    if (uMsg != WM_CREATE && m_PaintManager.MessageHandler(uMsg, wParam, lParam, result))
+        return result;
+    return WindowImplBase::HandleMessage(uMsg, wParam, lParam);
+}

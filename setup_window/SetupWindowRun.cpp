@@ -1,0 +1,21 @@
+#include "setup_window/SetupWindowRun.h"
+
+#include "setup_window/MainWindow.h"
+#include "setup_window/WindowFrame.h"
+
+using namespace DuiLib;
+
+void RunSetupWindow()
+{
+    auto* window = new CMainWindow();
+    HWND hWnd = window->Create(nullptr, L"Online installation", kSetupDialogStyle, 0, 0, 0, 650, 520);
+    if (!hWnd)
+        return;
+    window->CenterWindow();
+    window->ShowWindow(true, true);
+    RECT rc;
+    if (GetWindowRect(hWnd, &rc))
+        SetWindowPos(hWnd, nullptr, rc.left, rc.top, 0, 0, SWP_NOSIZE);
+    ::DuiLib::ShowWindow(hWnd, SW_SHOW);
+    CPaintManagerUI::MessageLoop();
+}

@@ -1,0 +1,383 @@
+#include "setup_window/SkinCheck.h"
+
+#include "common/TextHelpers.h"
+#include "setup_window/CatalogCheck.h"
+#include "setup_window/MessageIds.h"
+#include "toolkit/UIContainer.h"
+#include "toolkit/UIDlgBuilder.h"
+#include "toolkit/UIManager.h"
+
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum E_CONTROL_KIND { KIND_BUTTON, KIND_CLICKABLE, KIND_CHECKBOX, KIND_EDIT, KIND_COMBO, KIND_LABEL, KIND_LAYOUT, KIND_ANY };
+
+struct _tagNamedControl {
+    const char* name;
+    E_CONTROL_KIND kind;
+    bool required;
+    bool retexted;  // its text comes from its user data
+};
+
+struct _tagLayoutRule {
+    const char* file;
+    std::vector<_tagNamedControl> controls;
+    std::vector<int> fonts;  // font ids the program itself uses with this layout
+};
+
+std::vector<_tagNamedControl> DialogControls(const char* first, const char* second, bool withMessage)
+{
+    return {{"TipTitle", KIND_LABEL, true, true},      {"TipstextTitle", KIND_LABEL, true, true},
+            {"Tipstext", KIND_LABEL, withMessage, true}, {first, KIND_BUTTON, true, true},
+            {second, KIND_BUTTON, true, true},           {"closebtn", KIND_BUTTON, true, false},
+            {"msg_img", KIND_ANY, true, false}};
+}
+
+const std::vector<_tagLayoutRule>& LayoutRules()
+{
+    static const std::vector<_tagLayoutRule> rules = {
+        {"MainUI.xml",
+         {{"InstallNow", KIND_BUTTON, true, true},
+          {"closebtn", KIND_BUTTON, true, false},
+          {"minbtn", KIND_BUTTON, true, false},
+          {"maxbtn", KIND_BUTTON, false, false},
+          {"restorebtn", KIND_BUTTON, false, false},
+          {"filepathedit", KIND_EDIT, true, false},
+          {"filepathbtn", KIND_BUTTON, true, false},
+          {"CustomInstall", KIND_CLICKABLE, true, true},
+          {"customHorizeontalLayout", KIND_LAYOUT, true, false},
+          {"VerticalLayout_background", KIND_LAYOUT, true, false},
+          {"chkOption", KIND_CHECKBOX, true, false},
+          {"chkExperience", KIND_CHECKBOX, true, false},
+          {"LicenseTps", KIND_LABEL, true, true},
+          {"LicenseAnd", KIND_LABEL, true, true},
+          {"LicenseClick", KIND_CLICKABLE, true, true},
+          {"PrivacyClick", KIND_CLICKABLE, true, true},
+          {"Languagecombo", KIND_COMBO, true, false},
+          {"Language", KIND_LABEL, true, true},
+          {"InstallationPath", KIND_LABEL, true, true},
+          {"Experience", KIND_LABEL, true, true}},
+         {6, 7}},
+        {"QuitUI.xml", DialogControls("Quitbtn", "Cancelbtn", true), {}},
+        {"CloseUI.xml", DialogControls("Quitbtn", "Cancelbtn", false), {}},
+        {"WarnUI.xml", DialogControls("Yesbtn", "Nobtn", true), {1}},
+        {"InstallCheckUI.xml", DialogControls("Quitbtn", "Cancelbtn", true), {}},
+    };
+    return rules;
+}
+
+// Images the program sets by itself.
+const char* const kProgramImages[] = {"Main.png", "Main_Big.png", "inquiry.png", "Sigh.png"};
+
+bool KindMatches(E_CONTROL_KIND kind, const std::string& element)
+{
+    switch (kind) {
+    case KIND_BUTTON: return element == "Button";
+    case KIND_CLICKABLE: return element == "Button" || element == "Option";
+    case KIND_CHECKBOX: return element == "CheckBox";
+    case KIND_EDIT: return element == "Edit";
+    case KIND_COMBO: return element == "Combo";
+    case KIND_LABEL: return element == "Label" || element == "Text";
+    case KIND_LAYOUT: return element == "Container" || element == "VerticalLayout" || element == "HorizontalLayout";
+    case KIND_ANY: return true;
+    }
+    return false;
+}
+
+const char* KindName(E_CONTROL_KIND kind)
+{
+    switch (kind) {
+    case KIND_BUTTON: return "a Button";
+    case KIND_CLICKABLE: return "a Button or Option";
+    case KIND_CHECKBOX: return "a CheckBox";
+    case KIND_EDIT: return "an Edit";
+    case KIND_COMBO: return "a Combo";
+    case KIND_LABEL: return "a Label or Text";
+    case KIND_LAYOUT: return "a Container, VerticalLayout or HorizontalLayout";
+    case KIND_ANY: return "a control";
+    }
+    return "?";
+}
+
+// The file named by an image string: "file='X' …" or a bare "X".
+std::string ImageFile(const std::string& image)
+{
+    size_t pos = image.find("file='");
+    if (pos == std::string::npos)
+        return image.find('=') == std::string::npos ? TrimWhitespace(image) : std::string();
+    size_t end = image.find('\'', pos + 6);
+    return end == std::string::npos ? std::string() : image.substr(pos + 6, end - pos - 6);
+}
+
+// Font ids named by "<f N>" markup in a text.
+std::vector<int> MarkupFonts(const std::string& text)
+{
+    std::vector<int> ids;
+    for (size_t pos = text.find("<f "); pos != std::string::npos; pos = text.find("<f ", pos + 3)) {
+        size_t end = text.find('>', pos);
+        if (end == std::string::npos)
+            break;
+        try {
+            ids.push_back(std::stoi(text.substr(pos + 3, end - pos - 3)));
+        } catch (...) {
+            ids.push_back(-1000);
+        }
+    }
+    return ids;
+}
+
+bool FontFamilyInstalled(const std::string& family)
+{
+    static std::map<std::string, bool> known;
+    auto it = known.find(family);
+    if (it != known.end())
+        return it->second;
+    FcInit();
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+    bool found = fonts && fonts->nfont > 0;
+    if (fonts)
+        FcFontSetDestroy(fonts);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    known[family] = found;
+    return found;
+}
+
+bool IsReadablePng(const fs::path& path)
+{
+    cairo_surface_t* surface = cairo_image_surface_create_from_png(path.string().c_str());
+    bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    return ok;
+}
+
+// Stands in for the download window's own controls, so its layouts build here too.
+class CPlaceholderCallback : public DuiLib::IDialogBuilderCallback {
+public:
+    DuiLib::CControlUI* CreateControl(DuiLib::LPCTSTR pstrClass) override
+    {
+        std::wstring name = pstrClass ? pstrClass : L"";
+        std::wstring lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(), ::towlower);
+        if (name == L"DownloadCtrl" || lower == L"animlayout")
+            return new DuiLib::CContainerUI();
+        return nullptr;
+    }
+};
+
+class CSkinChecker {
+public:
+    explicit CSkinChecker(const fs::path& skin) : skin_(skin) {}
+
+    std::vector<_tagSkinFinding> Run()
+    {
+        std::error_code ec;
+        if (!fs::is_directory(skin_, ec)) {
+            Add("", "the skin folder does not exist");
+            return findings_;
+        }
+        DuiLib::CPaintManagerUI::SetResourcePath(Utf8ToWide(skin_.string()));
+        std::set<std::string> layouts;
+        for (const auto& entry : fs::directory_iterator(skin_, ec))
+            if (entry.is_regular_file() && entry.path().extension() == ".xml")
+                layouts.insert(entry.path().filename().string());
+        for (const auto& rule : LayoutRules())
+            if (!layouts.count(rule.file))
+                Add(rule.file, "the layout is missing");
+        for (const auto& file : layouts)
+            CheckLayout(file);
+        for (const char* image : kProgramImages)
+            CheckImage("(program)", image);
+        CheckCatalogues();
+        return findings_;
+    }
+
+private:
+    void Add(const std::string& file, const std::string& message) { findings_.push_back({file, message}); }
+
+    const _tagLayoutRule* RuleFor(const std::string& file) const
+    {
+        for (const auto& rule : LayoutRules())
+            if (file == rule.file)
+                return &rule;
+        return nullptr;
+    }
+
+    void CheckImage(const std::string& file, const std::string& image)
+    {
+        std::string name = ImageFile(image);
+        if (name.empty()) {
+            Add(file, "image string \"" + image + "\" names no file");
+            return;
+        }
+        if (!checkedImages_.insert(name).second)
+            return;
+        fs::path path = skin_ / name;
+        if (name[0] == '/' || name.find("..") != std::string::npos)
+            Add(file, "image \"" + name + "\" lies outside the skin folder");
+        else if (!fs::is_regular_file(path))
+            Add(file, "image \"" + name + "\" does not exist");
+        else if (!IsReadablePng(path))
+            Add(file, "image \"" + name + "\" is not a readable PNG file");
+    }
+
+    void CheckLayout(const std::string& file)
+    {
+        DuiLib::CPaintManagerUI manager;
+        manager.Init(nullptr);
+        DuiLib::CDialogBuilder builder;
+        CPlaceholderCallback callback;
+        DuiLib::CControlUI* root = builder.Create(Utf8ToWide(file), nullptr, &callback, &manager);
+        if (!root) {
+            Add(file, "the layout does not build: " + builder.GetLastErrorText());
+            return;
+        }
+        manager.AttachDialog(root);
+
+        pugi::xml_document doc;
+        pugi::xml_parse_result parsed = doc.load_file((skin_ / file).string().c_str());
+        if (!parsed) {
+            Add(file, std::string("the layout does not parse: ") + parsed.description());
+            return;
+        }
+        pugi::xml_node top = doc.document_element();
+        bool window = std::string(top.name()) == "Window";
+        std::set<int> fontIds;
+        for (pugi::xml_node font : top.children("Font")) {
+            fontIds.insert(font.attribute("id").as_int(-1000));
+            std::string family = font.attribute("name").as_string();
+            if (family.empty() || !FontFamilyInstalled(family))
+                Add(file, "font family \"" + family + "\" is not installed");
+        }
+        std::map<std::string, pugi::xml_node> named;
+        if (window)
+            WalkControls(file, top, true, fontIds, named);
+        else
+            CheckControl(file, top, false, fontIds, named), WalkControls(file, top, false, fontIds, named);
+
+        const _tagLayoutRule* rule = RuleFor(file);
+        if (!rule)
+            return;
+        for (int id : rule->fonts)
+            if (!fontIds.count(id))
+                Add(file, "font " + std::to_string(id) + " is missing from the font table");
+        for (const auto& control : rule->controls) {
+            auto it = named.find(control.name);
+            if (it == named.end()) {
+                if (control.required)
+                    Add(file, std::string("control \"") + control.name + "\" is missing");
+                continue;
+            }
+            std::string element = it->second.name();
+            if (!KindMatches(control.kind, element))
+                Add(file, std::string("control \"") + control.name + "\" is a " + element + ", expected " +
+                              KindName(control.kind));
+            if (control.retexted && std::string(it->second.attribute("userdata").as_string()).empty())
+                Add(file, std::string("control \"") + control.name + "\" has no message id in its userdata");
+        }
+    }
+
+    void WalkControls(const std::string& file, pugi::xml_node node, bool window, const std::set<int>& fontIds,
+                      std::map<std::string, pugi::xml_node>& named)
+    {
+        for (pugi::xml_node child : node.children()) {
+            if (child.type() != pugi::node_element || std::string(child.name()) == "Font")
+                continue;
+            CheckControl(file, child, window, fontIds, named);
+            WalkControls(file, child, window, fontIds, named);
+        }
+    }
+
+    void CheckControl(const std::string& file, pugi::xml_node control, bool window, const std::set<int>& fontIds,
+                      std::map<std::string, pugi::xml_node>& named)
+    {
+        std::string element = control.name();
+        std::string name = control.attribute("name").as_string();
+        if (!name.empty() && !named.count(name))
+            named[name] = control;
+        std::string where = name.empty() ? element : "\"" + name + "\"";
+        for (pugi::xml_attribute attr : control.attributes()) {
+            std::string key = attr.name();
+            std::string value = attr.as_string();
+            if (key.size() >= 5 && key.compare(key.size() - 5, 5, "image") == 0 && !value.empty())
+                CheckImage(file, value);
+            if (window && (key == "font" || key == "itemfont") && !fontIds.count(attr.as_int(-1000)))
+                Add(file, where + " names font " + value + ", which the font table lacks");
+            if (window && (key == "text" || key == "userdata"))
+                for (int id : MarkupFonts(value))
+                    if (!fontIds.count(id))
+                        Add(file, where + " names font " + std::to_string(id) + " in its markup, which the font table lacks");
+        }
+        std::string userdata = control.attribute("userdata").as_string();
+        std::string text = control.attribute("text").as_string();
+        if (element == "ListLabelElement" || element == "Edit")
+            return;
+        if (!userdata.empty() && std::find_if(kMessageIds.begin(), kMessageIds.end(), [&](const char* id) {
+                                     return userdata == id;
+                                 }) == kMessageIds.end())
+            Add(file, where + " has user data \"" + userdata + "\", which is no message id");
+        if (!text.empty() && userdata.empty())
+            Add(file, where + " shows a text without a message id in its userdata");
+    }
+
+    void CheckCatalogue(const std::string& file, const std::map<std::string, std::string>& entries)
+    {
+        for (const char* id : kMessageIds) {
+            auto it = entries.find(id);
+            if (it == entries.end() || it->second.empty())
+                Add(file, std::string("no translation of \"") + id + "\"");
+        }
+    }
+
+    void CheckCatalogues()
+    {
+        std::error_code ec;
+        std::set<fs::path> files;
+        if (fs::is_directory(skin_ / "po", ec))
+            for (const auto& entry : fs::directory_iterator(skin_ / "po", ec))
+                if (entry.path().extension() == ".po")
+                    files.insert(entry.path());
+        if (fs::is_directory(skin_ / "lang", ec))
+            for (const auto& entry : fs::recursive_directory_iterator(skin_ / "lang", ec))
+                if (entry.path().extension() == ".mo")
+                    files.insert(entry.path());
+        for (const auto& path : files) {
+            std::string relative = fs::relative(path, skin_, ec).string();
+            std::map<std::string, std::string> entries;
+            std::string error;
+            bool ok = path.extension() == ".po" ? ReadPoCatalog(path.string(), entries, error)
+                                                : ReadMoCatalog(path.string(), entries, error);
+            if (!ok)
+                Add(relative, error);
+            else
+                CheckCatalogue(relative, entries);
+        }
+    }
+
+    fs::path skin_;
+    std::vector<_tagSkinFinding> findings_;
+    std::set<std::string> checkedImages_;
+};
+
+} // namespace
+
+std::vector<_tagSkinFinding> CheckSkin(const std::string& skinDir)
+{
+    std::error_code ec;
+    fs::path skin = fs::weakly_canonical(skinDir, ec);
+    if (ec)
+        skin = skinDir;
+    return CSkinChecker(skin).Run();
+}

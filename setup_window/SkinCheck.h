@@ -1,0 +1,21 @@
+#pragma once
+// The publisher's check of a skin folder before shipping: layouts, named controls, images, fonts and
+// translation catalogues.
+#include <string>
+#include <vector>
+
+struct _tagSkinFinding {
+    std::string file;     // the skin file concerned, relative to the skin folder
+    std::string message;  // what is wrong
+};
+
+// Checks the skin folder `skinDir`:
+//  - the five layouts of the setup window and its dialogs exist, and every layout in the folder parses;
+//  - every control the program looks up by name exists and is of the kind the program expects;
+//  - every user data of a layout is a message id, and every text shown comes with one;
+//  - every image the layouts and the program name exists and is a readable PNG;
+//  - every font a layout names is in its font table, and every font family is installed;
+//  - every catalogue (po/<code>.po sources and lang/<code>/LC_MESSAGES/<code>.mo) translates all message ids.
+// Returns the findings in a stable order; empty when the skin is fine. Uses the window toolkit's layout
+// builder without a window, so it sets the toolkit's resource path to `skinDir`.
+std::vector<_tagSkinFinding> CheckSkin(const std::string& skinDir);

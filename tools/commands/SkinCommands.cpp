@@ -1,0 +1,22 @@
+// check-skin: the publisher's check of a skin folder before shipping.
+#include "setup_window/SkinCheck.h"
+#include "tools/ToolCommand.h"
+
+#include <iostream>
+
+namespace {
+
+int RunCheckSkin(const std::vector<std::string>& args)
+{
+    if (args.size() != 1)
+        return ToolFail("usage: restorix-tool check-skin SKIN_DIR", 2);
+    std::vector<_tagSkinFinding> findings = CheckSkin(args[0]);
+    for (const auto& finding : findings)
+        std::cout << (finding.file.empty() ? args[0] : finding.file) << ": " << finding.message << '\n';
+    return findings.empty() ? 0 : 1;
+}
+
+} // namespace
+
+RSX_TOOL_COMMAND(check_skin, "check-skin", "SKIN_DIR",
+                 "check a skin's layouts, named controls, images, fonts and catalogues; prints each finding", RunCheckSkin);
