@@ -25,3 +25,12 @@ void EffectSrandFromTime()
 {
     EffectSrand(static_cast<std::uint32_t>(std::time(nullptr)));
 }
+
+std::uint32_t PickTransitionNumber()
+{
+    int n;
+    do {
+        n = EffectRand() % 78 + 2;
+    } while (n == 25 || n == 77 || n == 78);
+    return static_cast<std::uint32_t>(n);
+}

@@ -11,3 +11,7 @@ void EffectSrand(std::uint32_t seed);
 int EffectRand();
 // Seeds with the current calendar time in seconds.
 void EffectSrandFromTime();
+
+// A transition number for the animated layout: (EffectRand() mod 78) + 2, drawn again while it is 25
+// (the plain fade), 77 or 78 (blur and wave, the slowest); so 2 to 79 without those three.
+std::uint32_t PickTransitionNumber();

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <typeinfo>
 
 namespace {
@@ -151,6 +152,19 @@ TEST(EffectRandom, StaysWithin15BitsAndRepeatsForASeed)
     EffectSrand(1);
     EXPECT_EQ(EffectRand(), 41); // the classic sequence for seed 1
     EXPECT_EQ(EffectRand(), 18467);
+}
+
+TEST(EffectRandom, TransitionNumbersCoverTheLayoutsChoice)
+{
+    EffectSrand(7);
+    std::set<std::uint32_t> seen;
+    for (int i = 0; i < 20000; ++i)
+        seen.insert(PickTransitionNumber());
+    std::set<std::uint32_t> expected;
+    for (std::uint32_t n = 2; n <= 79; ++n)
+        if (n != 25 && n != 77 && n != 78)
+            expected.insert(n);
+    EXPECT_EQ(seen, expected);
 }
 
 TEST(Motion, DampedCurvesGiveTheirValues)
