@@ -17,7 +17,8 @@ using ProgressCallback = std::function<void(const std::wstring&, const double&)>
 class IOLInteract {
 public:
     virtual ~IOLInteract() = default;
-    // Runs the installer to its end; true when it ran and reported success.
+    // Runs the installer to its end. What true means is the driver's (the product driver always gives true,
+    // the prerequisite driver true when its installer ran); the controller judges by the program file.
     virtual bool Run() = 0;
     // Joins the driver's worker thread when it has one that can be joined.
     virtual void WaitFinished();

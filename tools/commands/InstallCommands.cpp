@@ -69,6 +69,12 @@ int RunInstall(const std::vector<std::string>& args)
 
     CInstallPublic* context = CInstallPublic::Instance();
     context->LoadConfig(exeFolder);
+    if (std::filesystem::path(skin).filename() != "skin_anima") {
+        // Only the link and its private folder go; the skin itself stays.
+        std::error_code ec;
+        std::filesystem::remove(NativePath(exeFolder) + "skin_anima", ec);
+        std::filesystem::remove(NativePath(exeFolder), ec);
+    }
     // The trust anchors are named relative to the real skin folder, not to the view of it.
     context->configPath = Utf8ToWide(skin + "/Config.ini");
     context->installDir = folder.empty() ? context->installDir + context->GetDefaultDirName() : Utf8ToWide(folder);
@@ -113,7 +119,7 @@ int RunSign(const std::vector<std::string>& args)
         else if (file.empty())
             file = args[i];
         else
-            file.clear(), key.clear();
+            return ToolFail("usage: restorix-tool sign --key KEY --cert CERT FILE", 2);
     }
     if (key.empty() || cert.empty() || file.empty())
         return ToolFail("usage: restorix-tool sign --key KEY --cert CERT FILE", 2);
