@@ -223,7 +223,10 @@ bool WriteCore(int fd, int signal, const siginfo_t* info, const ucontext_t* cont
         pageSize = kMinPageSize;
 
     size_t count = 0;
-    int mapsFd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    // smaps also tells which memory the process marked as not to be dumped.
+    int mapsFd = open("/proc/self/smaps", O_RDONLY | O_CLOEXEC);
+    if (mapsFd < 0)
+        mapsFd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
     if (mapsFd >= 0) {
         count = ReadProcessMappings(mapsFd, s.line, sizeof s.line, s.mappings, kMaxMappings, s.paths, sizeof s.paths);
         close(mapsFd);

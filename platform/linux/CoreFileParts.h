@@ -14,6 +14,7 @@ enum E_CORE_MAPPING_FLAGS : uint32_t {
     kMapExec = 4,
     kMapShared = 8,
     kMapFileBacked = 16, // the maps line names a file (its path starts with "/")
+    kMapDontDump = 32,   // marked MADV_DONTDUMP, or device memory (VmFlags "dd" or "io" in smaps)
 };
 
 // One line of /proc/self/maps, pointing into the line it was parsed from.
@@ -46,8 +47,9 @@ struct _tagCoreMapping {
 // Parses one maps line (without its newline). False when the line is malformed.
 bool ParseMapsLine(const char* line, size_t length, _tagMapsLine& out);
 
-// Reads the mappings from the open maps file `fd` into `out` (at most `capacity`, the rest is dropped) and
-// their names into `pathPool`. `lineBuffer` holds one line at a time. Returns the number of mappings read.
+// Reads the mappings from the open maps or smaps file `fd` into `out` (at most `capacity`, the rest is
+// dropped) and their names into `pathPool`; from smaps also whether a mapping must stay out of dumps.
+// `lineBuffer` holds one line at a time. Returns the number of mappings read.
 size_t ReadProcessMappings(int fd, char* lineBuffer, size_t lineCapacity, _tagCoreMapping* out, size_t capacity,
                            char* pathPool, size_t poolSize);
 
@@ -77,7 +79,8 @@ private:
 
 // Decides for every mapping whether it gets a segment and how much of its memory goes into the file: all of
 // anonymous, private-written and shared-anonymous memory; only the ELF header page of unmodified file
-// mappings (their contents come from the files); nothing of unreadable, device and [vvar] mappings.
+// mappings (their contents come from the files); nothing of unreadable, device and [vvar] mappings, nor of
+// memory the process asked to keep out of dumps.
 void ChooseDumpSizes(_tagCoreMapping* mappings, size_t count, const char* pathPool, const CProcessMemory& memory,
                      uint64_t pageSize, void* scratch, size_t scratchSize);
 

@@ -48,6 +48,16 @@ bool StartsWith(const char* text, const char* prefix)
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
+// VmFlags lists two-letter flags separated by spaces.
+bool HasVmFlag(const char* flags, size_t length, const char* flag)
+{
+    for (size_t i = 0; i + 2 <= length; ++i)
+        if (flags[i] == flag[0] && flags[i + 1] == flag[1] && (i == 0 || flags[i - 1] == ' ') &&
+            (i + 2 == length || flags[i + 2] == ' '))
+            return true;
+    return false;
+}
+
 const char* PathOf(const _tagCoreMapping& m, const char* pool)
 {
     return m.pathOffset == _tagCoreMapping::kNoPath ? "" : pool + m.pathOffset;
@@ -135,7 +145,11 @@ size_t ReadProcessMappings(int fd, char* lineBuffer, size_t lineCapacity, _tagCo
             break;
         if (!discarding) {
             _tagMapsLine line;
-            if (ParseMapsLine(lineBuffer, lineLength, line)) {
+            if (count > 0 && lineLength > 8 && std::memcmp(lineBuffer, "VmFlags:", 8) == 0) {
+                const char* flags = lineBuffer + 8;
+                if (HasVmFlag(flags, lineLength - 8, "dd") || HasVmFlag(flags, lineLength - 8, "io"))
+                    out[count - 1].flags |= kMapDontDump;
+            } else if (ParseMapsLine(lineBuffer, lineLength, line)) {
                 _tagCoreMapping& m = out[count++];
                 m = {};
                 m.start = line.start;
@@ -243,7 +257,9 @@ void ChooseDumpSizes(_tagCoreMapping* mappings, size_t count, const char* pathPo
             continue;
         m.inCore = true;
         uint64_t size = m.end - m.start;
-        if (!(m.flags & kMapFileBacked)) {
+        if (m.flags & kMapDontDump) {
+            m.dumpSize = 0;
+        } else if (!(m.flags & kMapFileBacked)) {
             m.dumpSize = size;
         } else if (m.flags & kMapShared) {
             m.dumpSize = IsSharedAnonymous(m, path) ? size : 0;

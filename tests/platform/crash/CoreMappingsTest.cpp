@@ -99,6 +99,25 @@ TEST(CoreMappingsTest, ReadsEveryLineWhateverItsLength)
     EXPECT_EQ(maps[4].second, "[heap]");
 }
 
+TEST(CoreMappingsTest, ReadsDontDumpMarksFromSmaps)
+{
+    std::string text = "1000-2000 rw-p 00000000 00:00 0 \n"
+                       "Size:                  4 kB\n"
+                       "AnonHugePages:         0 kB\n"
+                       "VmFlags: rd wr mr mw me dd ac \n"
+                       "2000-3000 rw-s 00000000 00:05 3 /dev/mem\n"
+                       "VmFlags: rd wr sh mr mw me ms io pf dd\n"
+                       "3000-4000 rw-p 00000000 00:00 0 \n"
+                       "Add_mapping:           0 kB\n"
+                       "VmFlags: rd wr mr mw me ddx ac\n";
+    auto maps = ReadMaps(text, 256);
+    ASSERT_EQ(maps.size(), 3u);
+    EXPECT_TRUE(maps[0].first.flags & kMapDontDump);
+    EXPECT_TRUE(maps[1].first.flags & kMapDontDump);
+    EXPECT_FALSE(maps[2].first.flags & kMapDontDump);
+    EXPECT_EQ(maps[1].second, "/dev/mem");
+}
+
 TEST(CoreMappingsTest, StopsAtCapacityAndKeepsMappingsWhoseNameDoesNotFit)
 {
     std::string text;
@@ -137,12 +156,13 @@ TEST(CoreMappingsTest, ChoosesWhatMemoryGoesIntoTheDump)
         Mapping(0x50000, 0x52000, r | s | f, data),     // shared file: segment, no contents
         Mapping(0x60000, 0x62000, r | w | s | f, memfd), // shared memory file: all
         Mapping(0x70000, 0x72000, r | w | f, data),     // private written file data: all
+        Mapping(0x80000, 0x82000, r | w | kMapDontDump, none, 0), // kept out of dumps: segment, no contents
     };
     std::vector<uint64_t> scratch(512);
     CProcessMemory memory;
     ChooseDumpSizes(maps.data(), maps.size(), pool, memory, 4096, scratch.data(), scratch.size() * 8);
-    const bool inCore[] = {true, false, false, false, true, true, true};
-    const uint64_t dumped[] = {0x2000, 0, 0, 0, 0, 0x2000, 0x2000};
+    const bool inCore[] = {true, false, false, false, true, true, true, true};
+    const uint64_t dumped[] = {0x2000, 0, 0, 0, 0, 0x2000, 0x2000, 0};
     for (size_t i = 0; i < maps.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(maps[i].inCore, inCore[i]);

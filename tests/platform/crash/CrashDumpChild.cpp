@@ -3,9 +3,11 @@
 // "wait" prints "ready" once the handler is installed and waits for a signal from outside.
 #include "platform/CrashDump.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -83,6 +85,14 @@ int main(int argc, char** argv)
     std::strcat(g_dumpPath, "/Tollivax_dmp.dmp");
     g_heapMarker = static_cast<char*>(std::malloc(32));
     std::strcpy(g_heapMarker, "heap-marker-7f3a");
+    // Memory marked as not to be dumped, holding a text that exists nowhere else in the process (upper-cased
+    // here, so not even the literal matches it).
+    void* hidden = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (hidden == MAP_FAILED || madvise(hidden, 4096, MADV_DONTDUMP) != 0)
+        return 4;
+    const char* secret = "dontdump-secret-5b1c";
+    for (size_t i = 0; secret[i]; ++i)
+        static_cast<char*>(hidden)[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(secret[i])));
     InstallCrashHandler(DumpPath);
 
     const char* mode = argv[1];

@@ -7,6 +7,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
@@ -129,6 +131,11 @@ TEST_P(CrashDumpFaultTest, DumpOpensInGdbAtTheFault)
     for (const std::string& text : c.shown)
         EXPECT_NE(gdb.find(text), std::string::npos) << "gdb does not show \"" << text << "\":\n" << gdb;
     EXPECT_NE(gdb.find("heap-marker-7f3a"), std::string::npos) << "heap memory missing:\n" << gdb;
+
+    std::ifstream in(dump, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(bytes.find("heap-marker-7f3a"), std::string::npos);
+    EXPECT_EQ(bytes.find("DONTDUMP-SECRET-5B1C"), std::string::npos) << "memory marked MADV_DONTDUMP was dumped";
 }
 
 INSTANTIATE_TEST_SUITE_P(
