@@ -1,0 +1,33 @@
+// rsx-show-dialog CLASS: shows one message dialog of the skin beside this program, centred on the screen,
+// in the user's language, until it is answered; exits with the answer (the install context's choice).
+// The screenshot test uses it for the close dialog, which the real program shows only from the download window.
+#include "app/InstallPublic.h"
+#include "app/LanguageSwitch.h"
+#include "settings/LanguageTable.h"
+#include "setup_window/MessageDialogs.h"
+
+#include <cstring>
+#include <memory>
+
+int main(int argc, char** argv)
+{
+    using namespace DuiLib;
+    if (argc != 2)
+        return 2;
+    CPaintManagerUI::SetResourcePath(CPaintManagerUI::GetInstancePath() + L"skin_anima/");
+    SwitchLanguage(GetUserLanguageCode(), CPaintManagerUI::GetInstancePath(), {});
+    std::unique_ptr<CMessageDialog> dialog;
+    const wchar_t* title = nullptr;
+    if (std::strcmp(argv[1], "close") == 0)
+        dialog = std::make_unique<CCloseDialog>(), title = L"CCloseDialog";
+    else if (std::strcmp(argv[1], "quit") == 0)
+        dialog = std::make_unique<CQuitDialog>(), title = L"CQuitDialog";
+    else
+        return 2;
+    CInstallPublic::Instance()->choice = 0;
+    if (!dialog->CreateOwned(nullptr, title, kDialogWidth, kDialogHeight))
+        return 3;
+    dialog->CenterWindow();
+    dialog->ShowModal();
+    return CInstallPublic::Instance()->choice;
+}
