@@ -88,18 +88,29 @@ void GaussianBlur(std::uint32_t* pixels, int width, int height, int radius, doub
     }
 
     // Vertical pass: row j of the result sums rows j - r .. j + r that exist, row j - r + m with tap m.
+    // The taps are symmetric, so rows at the same distance above and below share one multiplication.
     std::vector<std::uint32_t> column(static_cast<std::size_t>(height) * width);
     for (int c = 0; c < 4; ++c) {
         const std::uint32_t* in = plane[c];
         for (int j = 0; j < height; ++j) {
             std::uint32_t* acc = sums.data();
-            std::fill(acc, acc + width, 0u);
-            int first = std::max(0, j - radius), last = std::min(height - 1, j + radius);
-            for (int row = first; row <= last; ++row) {
-                std::uint32_t tap = taps[row - (j - radius)];
-                const std::uint32_t* line = in + static_cast<std::size_t>(row) * width;
-                for (int x = 0; x < width; ++x)
-                    acc[x] += line[x] * tap;
+            const std::uint32_t* centre = in + static_cast<std::size_t>(j) * width;
+            std::uint32_t centreTap = taps[radius];
+            for (int x = 0; x < width; ++x)
+                acc[x] = centre[x] * centreTap;
+            for (int d = 1; d <= radius; ++d) {
+                std::uint32_t tap = taps[radius - d];
+                bool hasUp = j - d >= 0, hasDown = j + d < height;
+                const std::uint32_t* up = hasUp ? in + static_cast<std::size_t>(j - d) * width : nullptr;
+                const std::uint32_t* down = hasDown ? in + static_cast<std::size_t>(j + d) * width : nullptr;
+                if (up && down) {
+                    for (int x = 0; x < width; ++x)
+                        acc[x] += (up[x] + down[x]) * tap;
+                } else if (up || down) {
+                    const std::uint32_t* line = up ? up : down;
+                    for (int x = 0; x < width; ++x)
+                        acc[x] += line[x] * tap;
+                }
             }
             std::uint32_t* out = column.data() + static_cast<std::size_t>(j) * width;
             for (int x = 0; x < width; ++x)
@@ -114,13 +125,21 @@ void GaussianBlur(std::uint32_t* pixels, int width, int height, int radius, doub
         for (int c = 0; c < 4; ++c) {
             const std::uint32_t* line = plane[c] + rowStart;
             std::uint32_t* acc = sums.data() + static_cast<std::size_t>(c) * width;
-            std::fill(acc, acc + width, 0u);
-            for (int m = 0; m <= 2 * radius; ++m) {
-                std::uint32_t tap = taps[m];
-                int offset = m - radius; // acc[x] takes line[x + offset]
-                int x0 = std::max(0, -offset), x1 = std::min(width, width - offset);
-                for (int x = x0; x < x1; ++x)
-                    acc[x] += line[x + offset] * tap;
+            std::uint32_t centreTap = taps[radius];
+            for (int x = 0; x < width; ++x)
+                acc[x] = line[x] * centreTap;
+            for (int d = 1; d <= radius; ++d) {
+                std::uint32_t tap = taps[radius - d];
+                // Columns with both neighbours at distance d, then those missing the left or the right one.
+                int both0 = std::min(d, width), both1 = std::max(both0, width - d);
+                for (int x = both0; x < both1; ++x)
+                    acc[x] += (line[x - d] + line[x + d]) * tap;
+                for (int x = 0; x < both0; ++x)
+                    if (x + d < width)
+                        acc[x] += line[x + d] * tap;
+                for (int x = std::max(both1, both0); x < width; ++x)
+                    if (x - d >= 0 && !(x >= d && x + d < width))
+                        acc[x] += line[x - d] * tap;
             }
         }
         std::uint32_t* row = pixels + rowStart;
