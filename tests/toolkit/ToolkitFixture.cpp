@@ -110,3 +110,10 @@ void CToolkitTest::TearDown()
 }
 
 } // namespace rsxtest
+
+// Pango starts fontconfig on a thread of its own; ThreadSanitizer cannot see fontconfig's (uninstrumented)
+// locking, so its reports inside that library are not ours.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:libfontconfig.so.1\n";
+}
