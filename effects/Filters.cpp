@@ -1,5 +1,7 @@
 #include "effects/Filters.h"
 
+#include "effects/Rounding.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -249,8 +251,8 @@ void Whirl(const std::uint32_t* source, int width, int height, std::uint32_t* ou
                 sinPhi = sinTurn * cosOwn + cosTurn * sinOwn;
                 cosPhi = cosTurn * cosOwn - sinTurn * sinOwn;
             }
-            double row = std::nearbyint((r * sinPhi + 1.0) * height / 2.0);
-            double column = std::nearbyint((r * cosPhi + 1.0) * width / 2.0);
+            double row = RoundHalfEven((r * sinPhi + 1.0) * height / 2.0);
+            double column = RoundHalfEven((r * cosPhi + 1.0) * width / 2.0);
             if (row >= 0.0 && row < height && column >= 0.0 && column < width)
                 output[static_cast<std::size_t>(j) * width + i] =
                     source[static_cast<std::size_t>(row) * width + static_cast<std::size_t>(column)];

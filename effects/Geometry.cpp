@@ -1,5 +1,7 @@
 #include "effects/Geometry.h"
 
+#include "effects/Rounding.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -129,8 +131,8 @@ bool Warp(const std::uint32_t* source, int sourceWidth, const _tagRectI& sourceR
         for (int x = bx0; x <= bx1; ++x) {
             float fx = static_cast<float>(x);
             float w = a[2][0] * fx + a[2][1] * fy + a[2][2];
-            float u = std::nearbyint((a[0][0] * fx + a[0][1] * fy + a[0][2]) / w);
-            float v = std::nearbyint((a[1][0] * fx + a[1][1] * fy + a[1][2]) / w);
+            float u = RoundHalfEven((a[0][0] * fx + a[0][1] * fy + a[0][2]) / w);
+            float v = RoundHalfEven((a[1][0] * fx + a[1][1] * fy + a[1][2]) / w);
             if (u >= left && u <= right && v >= top && v <= bottom)
                 row[x] = source[static_cast<std::size_t>(v) * sourceWidth + static_cast<std::size_t>(u)];
         }
