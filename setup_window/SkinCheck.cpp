@@ -12,6 +12,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <set>
 
@@ -235,17 +236,6 @@ private:
 
     void CheckLayout(const std::string& file)
     {
-        DuiLib::CPaintManagerUI manager;
-        manager.Init(nullptr);
-        DuiLib::CDialogBuilder builder;
-        CPlaceholderCallback callback;
-        DuiLib::CControlUI* root = builder.Create(Utf8ToWide(file), nullptr, &callback, &manager);
-        if (!root) {
-            Add(file, "the layout does not build: " + builder.GetLastErrorText());
-            return;
-        }
-        manager.AttachDialog(root);
-
         pugi::xml_document doc;
         pugi::xml_parse_result parsed = doc.load_file((skin_ / file).string().c_str());
         if (!parsed) {
@@ -254,6 +244,22 @@ private:
         }
         pugi::xml_node top = doc.document_element();
         bool window = std::string(top.name()) == "Window";
+
+        // A window layout builds with a paint manager; a sub-layout builds on its own.
+        DuiLib::CPaintManagerUI manager;
+        manager.Init(nullptr);
+        DuiLib::CDialogBuilder builder;
+        CPlaceholderCallback callback;
+        DuiLib::CControlUI* root =
+            builder.Create(Utf8ToWide(file), nullptr, &callback, window ? &manager : nullptr);
+        if (!root) {
+            Add(file, "the layout does not build: " + builder.GetLastErrorText());
+            return;
+        }
+        if (window)
+            manager.AttachDialog(root);
+        else
+            delete root;
         std::set<int> fontIds;
         for (pugi::xml_node font : top.children("Font")) {
             fontIds.insert(font.attribute("id").as_int(-1000));
@@ -328,7 +334,9 @@ private:
                                      return userdata == id;
                                  }) == kMessageIds.end())
             Add(file, where + " has user data \"" + userdata + "\", which is no message id");
-        if (!text.empty() && userdata.empty())
+        // Figures and placeholders ("0%") need no translation; words do.
+        bool words = std::any_of(text.begin(), text.end(), [](unsigned char c) { return std::isalpha(c) || c >= 0x80; });
+        if (words && userdata.empty())
             Add(file, where + " shows a text without a message id in its userdata");
     }
 

@@ -12,7 +12,7 @@ struct _tagSkinFinding {
 // Checks the skin folder `skinDir`:
 //  - the five layouts of the setup window and its dialogs exist, and every layout in the folder parses;
 //  - every control the program looks up by name exists and is of the kind the program expects;
-//  - every user data of a layout is a message id, and every text shown comes with one;
+//  - every user data of a layout is a message id, and every text with words in it comes with one;
 //  - every image the layouts and the program name exists and is a readable PNG;
 //  - every font a layout names is in its font table, and every font family is installed;
 //  - every catalogue (po/<code>.po sources and lang/<code>/LC_MESSAGES/<code>.mo) translates all message ids.

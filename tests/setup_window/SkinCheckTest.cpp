@@ -1,0 +1,86 @@
+// check-skin on the shipped skin (nothing to report) and on copies broken the ways a publisher breaks them.
+#include "setup_window/SkinCheck.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void Replace(const fs::path& path, const std::string& from, const std::string& to)
+{
+    std::string text = ReadFile(path);
+    size_t pos = text.find(from);
+    ASSERT_NE(pos, std::string::npos) << from;
+    text.replace(pos, from.size(), to);
+    std::ofstream(path) << text;
+}
+
+std::string Joined(const std::vector<_tagSkinFinding>& findings)
+{
+    std::string all;
+    for (const auto& f : findings)
+        all += f.file + ": " + f.message + "\n";
+    return all;
+}
+
+TEST(SkinCheck, ShippedSkinHasNothingToReport)
+{
+    EXPECT_EQ(Joined(CheckSkin(rsxtest::SourceDir() + "/skin_anima")), "");
+    EXPECT_EQ(Joined(CheckSkin(rsxtest::BinaryDir() + "/bin/skin_anima")), "") << "with compiled catalogues";
+}
+
+TEST(SkinCheck, EachKindOfBreakageIsReported)
+{
+    rsxtest::CTempFolder folder;
+    fs::path skin = fs::path(folder.Path()) / "skin";
+    fs::copy(rsxtest::SourceDir() + "/skin_anima", skin, fs::copy_options::recursive);
+    fs::remove(skin / "Sigh.png");
+    std::ofstream(skin / "inquiry.png") << "not a picture";
+    Replace(skin / "WarnUI.xml", "name=\"Yesbtn\"", "name=\"YesButton\"");
+    Replace(skin / "MainUI.xml", "<Edit name=\"filepathedit\"", "<Label name=\"filepathedit\"");
+    Replace(skin / "MainUI.xml", "userdata=\"EULA\"", "userdata=\"Licence\"");
+    Replace(skin / "QuitUI.xml", "font=\"4\" textcolor=\"#FF6B7280\"", "font=\"12\" textcolor=\"#FF6B7280\"");
+    Replace(skin / "CloseUI.xml", "name=\"DejaVu Sans\" size=\"11\"", "name=\"No Such Family\" size=\"11\"");
+    std::ofstream(skin / "Broken.xml") << "<Window><VerticalLayout>";
+    std::ofstream(skin / "Unknown.xml") << "<Window size=\"10,10\"><Gizmo /></Window>";
+    fs::path po = skin / "po" / "de.po";
+    if (fs::exists(po)) {
+        Replace(po, "msgid \"Later\"\nmsgstr \"", "msgid \"Later\"\nmsgstr \"\"\n\nmsgid \"Unused\"\nmsgstr \"");
+    }
+
+    std::string report = Joined(CheckSkin(skin.string()));
+    for (const char* expected : {
+             "(program): image \"Sigh.png\" does not exist",
+             "image \"inquiry.png\" is not a readable PNG file",
+             "WarnUI.xml: control \"Yesbtn\" is missing",
+             "MainUI.xml: control \"filepathedit\" is a Label, expected an Edit",
+             "MainUI.xml: \"LicenseClick\" has user data \"Licence\", which is no message id",
+             "QuitUI.xml: \"Tipstext\" names font 12, which the font table lacks",
+             "CloseUI.xml: font family \"No Such Family\" is not installed",
+             "Broken.xml: the layout does not parse",
+             "Unknown.xml: the layout does not build",
+         })
+        EXPECT_NE(report.find(expected), std::string::npos) << expected << "\nreport:\n" << report;
+    if (fs::exists(po)) {
+        EXPECT_NE(report.find("po/de.po: no translation of \"Later\""), std::string::npos) << report;
+    }
+
+    fs::remove(skin / "QuitUI.xml");
+    EXPECT_NE(Joined(CheckSkin(skin.string())).find("QuitUI.xml: the layout is missing"), std::string::npos);
+}
+
+} // namespace
