@@ -319,3 +319,22 @@ TEST_F(SetupWindowTest, CaptionDragsEverywhereButOnControlsThatTakeTheMouse)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SetupWindowTest, UnlistedUserLanguageKeepsDisplayOrderAndTheTimerSwitchesToTheFirst)
+{
+    user_.Env().Set("LANG", "xx_XX.UTF-8");
+    OpenWindow();
+    auto* combo = static_cast<CComboUI*>(Control(L"Languagecombo"));
+    const auto& names = CLanguageTable::Instance()->GetDisplayNames();
+    ASSERT_GT(combo->GetCount(), 1);
+    auto expected = names.begin();
+    for (int i = 0; i < combo->GetCount(); ++i, ++expected)
+        EXPECT_EQ(combo->GetItemAt(i)->GetText(), expected->first) << "item " << i;
+    std::wstring firstCode = names.begin()->second;
+    std::wstring installer = CLanguageTable::Instance()->GetInstallerLanguage(WideToUtf8(firstCode));
+    EXPECT_EQ(context_->installerLanguage, installer.empty() ? L"english" : installer);
+}
+
+} // namespace
