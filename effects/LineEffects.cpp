@@ -18,7 +18,9 @@ void CScanEffect::InitEffect(AnimationRecord& record)
 {
     int length = ColumnsBand(record) ? record.width : record.height;
     step = std::max(1, length / 10);
-    frameCount = length % 10 != 0 ? 11 : 10;
+    // 10 bands when the length is a multiple of 10, else 11; counted from the step so that sides under
+    // 100 pixels, whose last band would otherwise fall short, are covered too.
+    frameCount = CeilDiv(length, step);
 }
 
 void CScanEffect::BandOf(const AnimationRecord& record, int& start, int& end) const

@@ -37,7 +37,9 @@ void CSlideEffect::InitEffect(AnimationRecord& record)
 {
     int length = SlideLength(record);
     step = std::max(1, length / 10);
-    frameCount = length % 10 != 0 ? 12 : 11;
+    // 11 frames when the length is a multiple of 10, else 12; counted from the step so that on sides
+    // under 100 pixels, where ten steps can fall more than one step short, the last frame still arrives.
+    frameCount = CeilDiv(length, step) + 1;
 }
 
 void CSlideEffect::DrawSlide(const AnimationRecord& record, int variant, int d, int across0, int across1)

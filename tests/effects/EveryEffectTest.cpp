@@ -1,4 +1,5 @@
-// Every effect number, entering and leaving, on a wide and on a small odd picture: the effect finishes
+// Every effect number, entering and leaving, on a wide picture, a small odd one and one of the smallest
+// accepted size (10 pixels a side, which cuts 13 rows into 13 strips of one): the effect finishes
 // within a bounded number of frames, writes nothing outside the picture, and entering effects whose last
 // frame shows the picture end on it exactly.
 #include "EffectTestSupport.h"
@@ -88,7 +89,7 @@ std::vector<std::uint32_t> AllNumbers()
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, EveryEffect,
                          ::testing::Combine(::testing::ValuesIn(AllNumbers()), ::testing::Bool(),
-                                            ::testing::Values(_tagSize{650, 300}, _tagSize{131, 97})),
+                                            ::testing::Values(_tagSize{650, 300}, _tagSize{131, 97}, _tagSize{10, 13})),
                          Name);
 
 } // namespace
