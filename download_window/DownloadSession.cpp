@@ -23,7 +23,13 @@ bool IsUsableDownloadName(const std::wstring& name)
            name.find(L'\0') == std::wstring::npos;
 }
 
-CDownloadSession::CDownloadSession(IDownloadView& view) : view_(view) {}
+CDownloadSession::CDownloadSession(IDownloadView& view) : view_(view)
+{
+    // The server and the extra trust anchors come from the skin's settings file, read at start-up.
+    const std::wstring& configPath = CInstallPublic::Instance()->configPath;
+    if (!configPath.empty())
+        CDownloadSettings::Instance()->Load(configPath);
+}
 
 void CDownloadSession::DownloadRequest()
 {

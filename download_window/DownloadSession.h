@@ -17,6 +17,7 @@
 class CDownloadSession {
 public:
     // `view` receives the posts and must outlive the session's run (the controller's destruction ends it).
+    // Reads the download settings from the install context's settings file when one was loaded.
     explicit CDownloadSession(IDownloadView& view);
     CDownloadSession(const CDownloadSession&) = delete;
     CDownloadSession& operator=(const CDownloadSession&) = delete;

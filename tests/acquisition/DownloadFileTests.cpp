@@ -136,7 +136,7 @@ TEST_F(AcquisitionDownloadFile, ResumesAfterAResetFromWhereThePartFileEnds)
     ASSERT_TRUE(watch.WaitEnd());
     EXPECT_EQ(watch.Finished(), 1);
     EXPECT_TRUE(watch.Errors().empty());
-    EXPECT_EQ(ReadFile(Part(Target(name), 0)), PatternBytes(0, size));
+    EXPECT_EQ(Sha256(ReadFile(Part(Target(name), 0))), Sha256(PatternBytes(0, size)));
     auto ranges = FaultRanges(name);
     ASSERT_EQ(ranges.size(), 2u);
     EXPECT_EQ(ranges[0], "bytes=0-599999");
@@ -157,7 +157,7 @@ TEST_F(AcquisitionDownloadFile, StalledAttemptEndsAtItsLimitAndTheNextResumes)
     ASSERT_TRUE(job.Start());
     ASSERT_TRUE(watch.WaitEnd());
     EXPECT_EQ(watch.Finished(), 1);
-    EXPECT_EQ(ReadFile(Part(Target(name), 0)), PatternBytes(0, size));
+    EXPECT_EQ(Sha256(ReadFile(Part(Target(name), 0))), Sha256(PatternBytes(0, size)));
     EXPECT_EQ(FaultRanges(name).size(), 2u);
 }
 
@@ -188,7 +188,7 @@ TEST_F(AcquisitionDownloadFile, WholeBodyAnsweredToALaterRangeIsRefused)
     ASSERT_TRUE(tail.Start());
     ASSERT_TRUE(headWatch.WaitEnd() && tailWatch.WaitEnd());
     EXPECT_EQ(headWatch.Finished(), 1);
-    EXPECT_EQ(ReadFile(Part(Target(name), 0)), PatternBytes(0, 100000));
+    EXPECT_EQ(Sha256(ReadFile(Part(Target(name), 0))), Sha256(PatternBytes(0, 100000)));
     EXPECT_EQ(tailWatch.Finished(), 0);
     EXPECT_EQ(tailWatch.Errors(), std::vector<int>{23});  // CURLE_WRITE_ERROR: the body was refused
     EXPECT_EQ(GetFileSize(Utf8ToWide(Part(Target(name), 1))), 0);
@@ -204,7 +204,7 @@ TEST_F(AcquisitionDownloadFile, ResumesFromAPartFileAtItsStartPlusWhatItHolds)
     ASSERT_TRUE(job.Start());
     ASSERT_TRUE(watch.WaitEnd());
     EXPECT_EQ(FaultRanges(name), std::vector<std::string>{"bytes=101000-199999"});
-    EXPECT_EQ(ReadFile(Part(Target(name), 1)), PatternBytes(100000, 100000));
+    EXPECT_EQ(Sha256(ReadFile(Part(Target(name), 1))), Sha256(PatternBytes(100000, 100000)));
 }
 
 TEST_F(AcquisitionDownloadFile, CompletePartFileFinishesWithoutATransfer)
@@ -244,7 +244,7 @@ TEST_F(AcquisitionDownloadFile, StalePartThatCannotBeDeletedFailsTheSegment)
     CJobWatch again(job);
     ASSERT_TRUE(job.Start());
     ASSERT_TRUE(again.WaitEnd());
-    EXPECT_EQ(ReadFile(Part(target, 0)), PatternBytes(0, 4000));
+    EXPECT_EQ(Sha256(ReadFile(Part(target, 0))), Sha256(PatternBytes(0, 4000)));
 }
 
 TEST_F(AcquisitionDownloadFile, StopLeavesAStalledTransferAndStartResumes)
@@ -269,7 +269,7 @@ TEST_F(AcquisitionDownloadFile, StopLeavesAStalledTransferAndStartResumes)
     EXPECT_TRUE(watch.Errors().empty());
     ASSERT_TRUE(job.Start());
     ASSERT_TRUE(watch.WaitEnd());
-    EXPECT_EQ(ReadFile(Part(Target(name), 0)), PatternBytes(0, 300000));
+    EXPECT_EQ(Sha256(ReadFile(Part(Target(name), 0))), Sha256(PatternBytes(0, 300000)));
     EXPECT_FALSE(job.Start());  // Done is final
     EXPECT_TRUE(job.Stop());    // its worker ended but was never joined
     EXPECT_EQ(job.GetState(), SegmentState::Stopped);

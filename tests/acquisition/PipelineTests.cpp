@@ -281,18 +281,24 @@ TEST_F(AcquisitionPipeline, ManifestThatArrivesAfterItsRunWasAbandonedStartsNoth
     // Overtaken by a newer fetch: only the newer result arrives.
     std::vector<ManifestMap> delivered;
     std::mutex lock;
+    std::condition_variable arrived;
     auto collect = [&](const ManifestMap& map) {
         std::lock_guard<std::mutex> g(lock);
         delivered.push_back(map);
+        arrived.notify_all();
         return true;
     };
+    auto slowStart = std::chrono::steady_clock::now();
     CMsgManager::Instance()->FetchManifest(FaultUrl("slowmanifest/800/" + slowName), collect);
     CMsgManager::Instance()->FetchManifest(FaultUrl("slowmanifest/0/" + fastName), collect);
-    for (int i = 0; i < 6000 && FaultLog(slowName).size() < 2; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    // The slow answer comes 800 ms after its request; wait past it before the controller goes.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    {
+        std::unique_lock<std::mutex> g(lock);
+        ASSERT_TRUE(arrived.wait_for(g, std::chrono::seconds(60), [&] { return !delivered.empty(); }));
+    }
+    // The slow fetch has ended by its 3-second limit at the latest; its result must have been dropped.
+    std::this_thread::sleep_until(slowStart + std::chrono::seconds(4));
     CMsgManager::DestroyInstance();
     ASSERT_EQ(delivered.size(), 1u);
+    ASSERT_EQ(delivered[0].size(), 1u);
     EXPECT_EQ(delivered[0].begin()->second, 2000u);
 }

@@ -3,7 +3,7 @@
 # certificate made here, and our fault-injecting server. Writes STATE_DIR/servers.env with their ports.
 # Usage: start-servers.sh STATE_DIR
 set -euo pipefail
-state=$1
+state=$(realpath -m "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 "$here/stop-servers.sh" "$state" || true
 rm -rf "$state"

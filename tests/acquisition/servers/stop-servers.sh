@@ -2,7 +2,7 @@
 # Stops the servers that start-servers.sh started for STATE_DIR (only those, by their recorded process ids).
 # Usage: stop-servers.sh STATE_DIR
 set -u
-state=$1
+state=$(realpath -m "$1")
 if [ -f "$state/nginx.pid" ]; then
   pid=$(cat "$state/nginx.pid")
   kill -TERM "$pid" 2>/dev/null
