@@ -1,0 +1,46 @@
+// restorix-tool render: a layout of a skin folder into a PNG of the layout's size.
+#include "platform/Process.h"
+#include "tests/support/TestSupport.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace rsxtest {
+namespace {
+
+int RunTool(const std::vector<std::string>& args)
+{
+    _tagProcessStart start;
+    start.argv.push_back(BinaryDir() + "/bin/restorix-tool");
+    start.argv.insert(start.argv.end(), args.begin(), args.end());
+    int pid = StartProcess(start);
+    return pid < 0 ? -1 : WaitProcess(pid);
+}
+
+TEST(CRenderCommandTest, RendersALayoutAtItsSizeAndRefusesBadInput)
+{
+    CTempFolder out("rsx-render");
+    std::string layouts = SourceDir() + "/tests/toolkit/layouts";
+    std::string png = out.Folder() + "test.png";
+    ASSERT_EQ(RunTool({"render", layouts, "ToolkitTestUI.xml", png}), 0);
+    cairo_surface_t* picture = cairo_image_surface_create_from_png(png.c_str());
+    ASSERT_EQ(cairo_surface_status(picture), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(picture), 300);
+    EXPECT_EQ(cairo_image_surface_get_height(picture), 200);
+    const unsigned char* data = cairo_image_surface_get_data(picture);
+    int stride = cairo_image_surface_get_stride(picture);
+    EXPECT_EQ(data[0 * stride + 3], 0);           // rounded corner
+    EXPECT_EQ(data[100 * stride + 5 * 4 + 3], 255);  // inside
+    cairo_surface_destroy(picture);
+
+    EXPECT_EQ(RunTool({"render", layouts, "Missing.xml", png}), 1);
+    EXPECT_EQ(RunTool({"render", out.Path() + "/none", "ToolkitTestUI.xml", png}), 1);
+    EXPECT_EQ(RunTool({"render", layouts, "ToolkitTestUI.xml", out.Folder() + "no/such/folder.png"}), 1);
+    EXPECT_EQ(RunTool({"render", layouts, "ToolkitTestUI.xml", png, "--lang", "xx"}), 1);  // no catalogue
+    EXPECT_EQ(RunTool({"render", layouts}), 2);
+}
+
+} // namespace
+} // namespace rsxtest
