@@ -14,7 +14,6 @@ namespace {
 
 bool g_initialized = false;
 HitTestHandler g_hitTest;
-// SDL reports the mouse leaving a window only once; the toolkit wants WM_MOUSELEAVE for the window too.
 constexpr const char* kHwndKey = "rsx.hwnd";
 constexpr const char* kShapedKey = "rsx.shaped";
 
@@ -74,7 +73,10 @@ void TranslateWindowEvent(const SDL_WindowEvent& ev, const EventSink& sink)
     switch (ev.event) {
     case SDL_WINDOWEVENT_CLOSE: sink(hWnd, WM_SYSCOMMAND, SC_CLOSE, 0); break;
     case SDL_WINDOWEVENT_MOVED: sink(hWnd, WM_MOVE, 0, MAKELPARAM(ev.data1, ev.data2)); break;
-    case SDL_WINDOWEVENT_EXPOSED: sink(hWnd, WM_PAINT, 0, 0); break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:  // the window surface has the new size only now
+        sink(hWnd, WM_PAINT, 0, 0);
+        break;
     case SDL_WINDOWEVENT_LEAVE: sink(hWnd, WM_MOUSELEAVE, 0, 0); break;
     case SDL_WINDOWEVENT_MINIMIZED: sink(hWnd, WM_SIZE, SIZE_MINIMIZED, 0); break;
     case SDL_WINDOWEVENT_RESTORED: sink(hWnd, WM_SIZE, SIZE_RESTORED, 0); break;
