@@ -277,6 +277,8 @@ void CDownloadFile::RunAttempt()
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    // Larger blocks: fewer write calls and flushes per mebibyte; the bytes are the same.
+    curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, 512L * 1024);
     // An error status must not land in the part file as if it were the file's bytes.
     curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
     CURLcode code = ApplyTransferSecurity(handle);

@@ -113,12 +113,21 @@ void CFStream::MergeThread()
                 it = end;
                 continue;
             }
-            int out = ::open(NativePath(currentTarget).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            if (out < 0) {
+            // The first part becomes the target by a rename, so only the later parts are copied.
+            RemoveFile(currentTarget);
+            if (std::rename(NativePath(it->second).c_str(), NativePath(currentTarget).c_str()) != 0) {
                 merged(result);
                 return;
             }
-            for (; it != end; ++it) {
+            // Not O_APPEND: the kernel's copy refuses an appending descriptor.
+            int out = ::open(NativePath(currentTarget).c_str(), O_WRONLY | O_CLOEXEC);
+            if (out < 0 || ::lseek(out, 0, SEEK_END) < 0) {
+                if (out >= 0)
+                    ::close(out);
+                merged(result);
+                return;
+            }
+            for (++it; it != end; ++it) {
                 if (!AppendFileTo(it->second, out, buffer)) {
                     ::close(out);
                     merged(result);

@@ -40,7 +40,7 @@ CMsgManager::CMsgManager() = default;
 CMsgManager::~CMsgManager()
 {
     AbandonManifest();
-    stopFlag = true;
+    SetStopFlag();
     JoinIfJoinable(reportMutex, reportThread);
     JoinIfJoinable(stopAllMutex, stopAllThread);
     JoinIfJoinable(restartAllMutex, restartAllThread);
@@ -89,9 +89,16 @@ void CMsgManager::Start(const InfoSlot& infoSlot, const StepSlot& stepSlot, cons
     }
 }
 
+void CMsgManager::SetStopFlag()
+{
+    std::lock_guard<std::mutex> lock(sleepMutex);
+    stopFlag = true;
+    sleepWake.notify_all();
+}
+
 void CMsgManager::Stop()
 {
-    stopFlag = true;
+    SetStopFlag();
     AbandonManifest();
     JoinIfJoinable(reportMutex, reportThread);
 }
@@ -243,7 +250,7 @@ void CMsgManager::InstallLoop()
     RemoveFile(progressFile);
     RemoveFile(progressFile + L"1");
     stage = STAGE_FINISHED;
-    stopFlag = true;
+    SetStopFlag();
     std::wstring program = context->installDir + context->defaultExeName;
     E_MSG_STEP step = IsExistingFile(program) ? MSG_STEP_INSTALL_SUCCEEDED : MSG_STEP_INSTALL_FAILED;
     StepSignal(FilesMap(), step);
@@ -254,7 +261,8 @@ void CMsgManager::ReportLoop()
     while (!stopFlag) {
         int64_t elapsed = NowMilliseconds() - lastReportTime;
         if (elapsed <= 500) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            std::unique_lock<std::mutex> lock(sleepMutex);
+            sleepWake.wait_for(lock, std::chrono::milliseconds(500), [this] { return stopFlag.load(); });
             continue;
         }
         if (stage == STAGE_DOWNLOADING)
@@ -316,7 +324,7 @@ void CMsgManager::OnJobFinished(const std::wstring&)
     completionHandled = true;
     stage = STAGE_DOWNLOADED;
     ReportComplete();
-    stopFlag = true;
+    SetStopFlag();
     StepSignal(FilesMap(), MSG_STEP_DOWNLOAD_FINISHED);
     CFStream::Instance()->Merge(parts, [this](const MergedFiles& files) { OnFilesReady(files); });
 }

@@ -8,6 +8,7 @@
 
 #include <boost/signals2.hpp>
 
+#include <condition_variable>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -95,12 +96,16 @@ private:
     void ReportComplete();
     void InstallLoop();
     void ManifestThread(std::string url, ManifestCallback onManifest, uint64_t generation);
+    // Sets stopFlag and wakes the report loop.
+    void SetStopFlag();
     // True while a manifest fetched under `generation` may still be delivered.
     bool IsCurrentFetch(uint64_t generation) const;
 
     std::thread reportThread, stopAllThread, restartAllThread, manifestThread, installThread;
     std::vector<std::thread> earlierManifestThreads;  // overtaken fetches; joined at destruction
     std::atomic<bool> stopFlag{false};
+    std::mutex sleepMutex;               // the report loop's pause ends early when stopFlag is set
+    std::condition_variable sleepWake;
     std::mutex listMutex;
     std::string manifestUrl;
     ManifestCallback manifestCallback;

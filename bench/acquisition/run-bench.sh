@@ -19,9 +19,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
-"$root/scripts/install-deps"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target restorix-tool bench_acquisition_merge >/dev/null
+# RSX_BENCH_SKIP_BUILD=1 uses the programs already built in $build.
+if [ "${RSX_BENCH_SKIP_BUILD:-0}" != 1 ]; then
+  "$root/scripts/install-deps"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build" --target restorix-tool bench_acquisition_merge >/dev/null
+fi
 tool=$build/bin/restorix-tool
 
 state=$work/servers
