@@ -117,3 +117,9 @@ extern "C" const char* __tsan_default_suppressions()
 {
     return "race:libfontconfig.so.1\n";
 }
+
+// Fontconfig, Pango and GLib keep process-long caches that they never free.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so.1\nleak:libpango\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libharfbuzz.so\n";
+}

@@ -152,7 +152,8 @@ TEST_F(CComboTest, SelectItemRaisesItemSelectOnlyOnAChange)
     ASSERT_TRUE(combo->AddAt(first, 0));
     EXPECT_EQ(combo->GetCurSel(), 1);
     EXPECT_EQ(combo->GetItemAt(0)->GetText(), L"Espa\x00f1ol");
-    EXPECT_FALSE(combo->Add(new CLabelUI));  // only list items
+    CLabelUI notAnItem;  // only list items; a refused control stays the caller's
+    EXPECT_FALSE(combo->Add(&notAnItem));
 }
 
 TEST_F(CComboTest, PickingFromTheOpenListSelectsTheItem)
