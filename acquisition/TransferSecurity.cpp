@@ -6,33 +6,78 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
-#include <cstdio>
+#include <mutex>
+#include <string>
 
 namespace {
 
-// Called by libcurl with the OpenSSL context after it loaded the system store; adds the extra anchors.
-// An unreadable bundle adds nothing, so only the system store then counts.
-CURLcode AddBundleToStore(CURL*, void* sslContext, void*)
-{
-    std::string bundle = CDownloadSettings::Instance()->GetCaBundle();
-    if (bundle.empty())
-        return CURLE_OK;
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
-    BIO* in = BIO_new_file(bundle.c_str(), "r");
-    if (!store || !in) {
+// The trust store shared by every transfer: the system's anchors plus the configured bundle, read once per
+// bundle setting instead of once per connection.
+class CSharedTrustStore {
+public:
+    ~CSharedTrustStore()
+    {
+        if (store_)
+            X509_STORE_free(store_);
+    }
+    // A new reference to the store for `bundle` (the caller frees it); null when no store can be made.
+    X509_STORE* Acquire(const std::string& bundle)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!store_ || bundle != bundle_) {
+            X509_STORE* fresh = X509_STORE_new();
+            if (!fresh)
+                return nullptr;
+            X509_STORE_set_default_paths(fresh);
+            if (!bundle.empty())
+                AddBundle(fresh, bundle);
+            if (store_)
+                X509_STORE_free(store_);
+            store_ = fresh;
+            bundle_ = bundle;
+        }
+        X509_STORE_up_ref(store_);
+        return store_;
+    }
+
+private:
+    // An unreadable bundle adds nothing, so only the system's anchors then count.
+    static void AddBundle(X509_STORE* store, const std::string& bundle)
+    {
+        BIO* in = BIO_new_file(bundle.c_str(), "r");
+        if (!in)
+            return;
+        STACK_OF(X509_INFO)* infos = PEM_X509_INFO_read_bio(in, nullptr, nullptr, nullptr);
         BIO_free(in);
-        return CURLE_OK;
+        if (!infos)
+            return;
+        for (int i = 0; i < sk_X509_INFO_num(infos); ++i) {
+            X509_INFO* info = sk_X509_INFO_value(infos, i);
+            if (info->x509)
+                X509_STORE_add_cert(store, info->x509);  // a duplicate of a system anchor is refused harmlessly
+        }
+        sk_X509_INFO_pop_free(infos, X509_INFO_free);
     }
-    STACK_OF(X509_INFO)* infos = PEM_X509_INFO_read_bio(in, nullptr, nullptr, nullptr);
-    BIO_free(in);
-    if (!infos)
-        return CURLE_OK;
-    for (int i = 0; i < sk_X509_INFO_num(infos); ++i) {
-        X509_INFO* info = sk_X509_INFO_value(infos, i);
-        if (info->x509)
-            X509_STORE_add_cert(store, info->x509);  // a duplicate of a system anchor is refused harmlessly
-    }
-    sk_X509_INFO_pop_free(infos, X509_INFO_free);
+
+    std::mutex lock_;
+    X509_STORE* store_ = nullptr;
+    std::string bundle_;
+};
+
+CSharedTrustStore& TrustStore()
+{
+    static CSharedTrustStore store;
+    return store;
+}
+
+// Called by libcurl with the connection's OpenSSL context: verification uses the shared store.
+CURLcode UseSharedStore(CURL*, void* sslContext, void*)
+{
+    X509_STORE* store = TrustStore().Acquire(CDownloadSettings::Instance()->GetCaBundle());
+    if (!store)
+        return CURLE_SSL_CACERT_BADFILE;
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), store);
+    X509_STORE_free(store);
     return CURLE_OK;
 }
 
@@ -43,7 +88,12 @@ CURLcode ApplyTransferSecurity(CURL* handle)
     CURLcode rc = curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     if (rc == CURLE_OK)
         rc = curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    // libcurl need not read the system bundle for every connection: the hook supplies the shared store.
     if (rc == CURLE_OK)
-        rc = curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &AddBundleToStore);
+        rc = curl_easy_setopt(handle, CURLOPT_CAINFO, nullptr);
+    if (rc == CURLE_OK)
+        rc = curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
+    if (rc == CURLE_OK)
+        rc = curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &UseSharedStore);
     return rc;
 }

@@ -3,6 +3,7 @@
 // system's CA store plus the optional bundle named in the download settings.
 #include <curl/curl.h>
 
-// Sets CURLOPT_SSL_VERIFYPEER 1, CURLOPT_SSL_VERIFYHOST 2 and the hook that adds the settings' CA bundle to
-// the store libcurl loaded. Returns the first failing option's code, CURLE_OK when all were set.
+// Sets CURLOPT_SSL_VERIFYPEER 1, CURLOPT_SSL_VERIFYHOST 2 and the hook that gives the connection the shared
+// trust store (the system's anchors plus the settings' CA bundle, made once per bundle setting). Returns the
+// first failing option's code, CURLE_OK when all were set.
 CURLcode ApplyTransferSecurity(CURL* handle);
