@@ -7,10 +7,11 @@ function(rsx_library name)
   set_property(GLOBAL APPEND PROPERTY RSX_ALL_LIBRARIES ${name})
 endfunction()
 
-# rsx_test(NAME SOURCES... [DEPS libs...] [LABELS labels...]): a GoogleTest executable registered with CTest.
-# Tests run with a private HOME and XDG folders so they never touch the real user's files.
+# rsx_test(NAME SOURCES... [DEPS libs...] [LABELS label]): a GoogleTest executable registered with CTest.
+# Each test gets RSX_SOURCE_DIR and RSX_BINARY_DIR; tests that touch user folders isolate themselves
+# (rsxtest::CIsolatedUser). One label only: a list would shift the discovered tests' property pairs.
 function(rsx_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABELS" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
