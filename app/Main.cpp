@@ -1,4 +1,6 @@
 // restorix-setup: the online setup program.
+#include "acquisition/FStream.h"
+#include "acquisition/MsgManager.h"
 #include "app/ProcessShell.h"
 #include "setup_window/SetupWindowRun.h"
 #include "toolkit/UIManager.h"
@@ -11,5 +13,10 @@ int main()
         DuiLib::CPaintManagerUI::SetResourcePath(skinFolder);
     };
     hooks.runSetupWindow = [] { RunSetupWindow(); };
+    // Their destructors join the threads they own, so no worker outlives the clean-up.
+    hooks.destroyWorkers = [] {
+        CMsgManager::DestroyInstance();
+        CFStream::DestroyInstance();
+    };
     return RunSetupProgram(hooks);
 }

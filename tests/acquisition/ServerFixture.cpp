@@ -4,6 +4,7 @@
 #include "acquisition/DownloadSettings.h"
 #include "acquisition/DownloadTotals.h"
 #include "acquisition/FStream.h"
+#include "acquisition/Manifest.h"
 #include "acquisition/MsgManager.h"
 #include "app/InstallPublic.h"
 #include "common/FileHelpers.h"
@@ -156,7 +157,14 @@ std::string ServeFromNginx(const std::string& name, const std::string& bytes, in
 
 std::vector<std::string> AccessLog(const std::string& needle)
 {
-    return LinesWith(Servers().state + "/logs/access.log", needle);
+    // nginx logs a request only after its last byte went out, so a client can read the log before the entry
+    // is there. Its one worker finishes requests in order: once a later request is logged, every earlier one is.
+    std::string sentinel = UniqueName("log-sync");
+    FetchText(ServeFromNginx(sentinel, "sync"));
+    std::string log = Servers().state + "/logs/access.log";
+    for (int i = 0; i < 500 && LinesWith(log, sentinel).empty(); ++i)
+        usleep(10 * 1000);
+    return LinesWith(log, needle);
 }
 
 std::vector<std::string> FaultLog(const std::string& needle)
