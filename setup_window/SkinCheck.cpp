@@ -2,7 +2,7 @@
 
 #include "common/TextHelpers.h"
 #include "setup_window/CatalogCheck.h"
-#include "setup_window/MessageIds.h"
+#include "settings/MessageIds.h"
 #include "toolkit/UIContainer.h"
 #include "toolkit/UIDlgBuilder.h"
 #include "toolkit/UIManager.h"

@@ -1,6 +1,7 @@
 // The skin's catalogues and language list as they ship: every catalogue translates every text the program
 // shows, and the list names exactly the languages that have one.
 #include "settings/LanguageTable.h"
+#include "settings/MessageIds.h"
 
 #include "tests/settings/TestFiles.h"
 #include "tests/support/TestSupport.h"
@@ -13,55 +14,6 @@
 
 namespace {
 
-// Every text the program shows, by its English message id.
-const std::vector<std::string> kMessageIds = {
-    "Install Now",
-    "I have read and accept",
-    "EULA",
-    "and",
-    "Privacy Policy",
-    "Custom Installation",
-    "Language",
-    "Installation Path",
-    "Agree to participate in Customer Experience Improvement Program",
-    "Select the path:",
-    "Downloading...",
-    "Installing...",
-    "Please wait a moment...",
-    "Powerful Data Recovery",
-    "Powerful data recovery software to rescue all lost files from hard drives or removable devices.",
-    "Easy To Use",
-    "Only 3 steps to retrieve your lost or deleted files. Select, scan and recover.",
-    "Preview 70 Types Of Files",
-    "Preview 70 types of files before recovery to ensure you are selecting the desired files.",
-    "Quick Scan",
-    "Quickly scan and detect any type of file on the selected drive for you to recover.",
-    "Download failed",
-    "Please check the network connection.",
-    "Offline download",
-    "Retry",
-    "Installation Complete",
-    "Recover your valuable data now.",
-    "Start Now",
-    "Installation failed",
-    "Failed to install Brindlex Restorix to your computer.",
-    "Reinstall",
-    "Are you sure you want to reinstall?",
-    "You've already installed the latest version of Brindlex Restorix.",
-    "Open Program",
-    "Quit",
-    "Quit Installation",
-    "Are you sure you want to quit installation?",
-    "Yes",
-    "No",
-    "Close",
-    "Quit setup and start Brindlex Restorix immediately.",
-    "Later",
-    "Warning",
-    "Are you sure you want to continue?",
-    "<f 1><c #7C7C7C>CAUTION: NEVER INSTALL THE SOFTWARE ON THE DRIVE THAT CONTAINS LOST DATA.<n>THIS MAY CAUSE DISK "
-    "OVERWRITE AND PERMANENT DATA LOSS!!!</c></f>",
-};
 
 const std::string kSkinSource = rsxtest::SourceDir() + "/skin_anima";
 const std::string kSkinBuilt = rsxtest::BinaryDir() + "/bin/skin_anima";
@@ -117,7 +69,7 @@ TEST(ShippedCatalogues, TranslateEveryMessageIdAndKeepTheMarkup)
         SCOPED_TRACE(code);
         auto entries = ReadMo(kSkinBuilt + "/lang/" + code + "/LC_MESSAGES/" + code + ".mo");
         EXPECT_EQ(entries.size(), kMessageIds.size());
-        for (const std::string& id : kMessageIds) {
+        for (std::string id : kMessageIds) {
             auto it = entries.find(id);
             ASSERT_NE(it, entries.end()) << "missing: " << id;
             EXPECT_FALSE(Utf8ToWide(it->second).empty()) << "empty or not UTF-8: " << id;
@@ -145,7 +97,7 @@ TEST(ShippedCatalogues, LoadThroughTheLanguageTable)
         SCOPED_TRACE(code);
         auto entries = ReadMo(kSkinBuilt + "/lang/" + code + "/LC_MESSAGES/" + code + ".mo");
         table.SelectCatalog(code, Utf8ToWide(kSkinBuilt + "/lang"));
-        for (const std::string& id : kMessageIds)
+        for (std::string id : kMessageIds)
             EXPECT_EQ(WideToUtf8(Translate(Utf8ToWide(id))), entries[id]);
     }
     std::locale::global(std::locale::classic());
