@@ -50,6 +50,20 @@ inline void CopyAll(const _tagPicture& p)
     CopyPicture(p.out, p.src, p.width, p.height);
 }
 
+// Past the last planned frame an entering effect shows the whole source and a leaving one a clear picture,
+// and the record finishes. True when that happened.
+inline bool EndPastLastFrame(AnimationRecord& record, const _tagPicture& p, int frameCount)
+{
+    if (FrameOf(record) < frameCount)
+        return false;
+    if (IsEntering(record))
+        CopyAll(p);
+    else
+        ClearAll(p);
+    FinishAt(record, frameCount);
+    return true;
+}
+
 // Source columns [sx, sx + (x1 - x0)) of rows [y0, y1) to output columns [x0, x1) of the same rows;
 // the range is clipped to the picture.
 inline void CopyColumns(const _tagPicture& p, int x0, int x1, int sx, int y0, int y1)

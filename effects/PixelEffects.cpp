@@ -79,14 +79,8 @@ void CDissolveEffect::ComputeFrame(AnimationRecord& record)
     _tagPicture p = PictureOf(record);
     int f = FrameOf(record);
     bool entering = IsEntering(record);
-    if (f >= frameCount) {
-        if (entering)
-            CopyAll(p);
-        else
-            ClearAll(p);
-        FinishAt(record, frameCount);
+    if (EndPastLastFrame(record, p, frameCount))
         return;
-    }
     if (entering && f == 1)
         ClearAll(p);
     for (int taken = 0; taken < pixelsPerFrame; ++taken) {

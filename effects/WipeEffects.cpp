@@ -78,14 +78,8 @@ void CClockWipeEffect::ComputeFrame(AnimationRecord& record)
     _tagPicture p = PictureOf(record);
     int f = FrameOf(record);
     bool entering = IsEntering(record);
-    if (f >= frameCount) {
-        if (entering)
-            CopyAll(p);
-        else
-            ClearAll(p);
-        FinishAt(record, frameCount);
+    if (EndPastLastFrame(record, p, frameCount))
         return;
-    }
     float w = static_cast<float>(p.width), h = static_cast<float>(p.height);
     _tagPointF centre{w * 0.5f, h * 0.5f};
     _tagPointF tip = Turned({static_cast<float>(p.width / 2), -100000.0f}, centre, 30.0f * static_cast<float>(f));
@@ -150,14 +144,8 @@ void CPinWheelEffect::ComputeFrame(AnimationRecord& record)
     _tagPicture p = PictureOf(record);
     int f = FrameOf(record);
     bool entering = IsEntering(record);
-    if (f >= frameCount) {
-        if (entering)
-            CopyAll(p);
-        else
-            ClearAll(p);
-        FinishAt(record, frameCount);
+    if (EndPastLastFrame(record, p, frameCount))
         return;
-    }
     float theta = entering ? 45.0f - 9.0f * f : 9.0f * f;
     float w = static_cast<float>(p.width), h = static_cast<float>(p.height);
     float hw = static_cast<float>(p.width / 2), hh = static_cast<float>(p.height / 2);
