@@ -27,6 +27,18 @@ std::wstring SkinFolder(const std::string& skinDir, std::string& error)
     return folder.back() == L'/' ? folder : folder + L"/";
 }
 
+// Prints `  "name": [[key, value], ...]` in map order, with a comma after it unless it is the last member.
+void PrintPairs(const char* name, const std::map<std::wstring, std::wstring>& pairs, bool last)
+{
+    std::cout << "  " << JsonString(std::string(name)) << ": [";
+    const char* sep = "";
+    for (const auto& [key, value] : pairs) {
+        std::cout << sep << "\n    [" << JsonString(key) << ", " << JsonString(value) << "]";
+        sep = ",";
+    }
+    std::cout << (pairs.empty() ? "]" : "\n  ]") << (last ? "\n" : ",\n");
+}
+
 int RunConfig(const std::vector<std::string>& args)
 {
     if (args.size() != 1)
@@ -44,26 +56,10 @@ int RunConfig(const std::vector<std::string>& args)
               << "  \"defaultExeName\": " << JsonString(context.defaultExeName) << ",\n"
               << "  \"licenseLink\": " << JsonString(context.licenseLink) << ",\n"
               << "  \"privacyLink\": " << JsonString(context.privacyLink) << ",\n"
-              << "  \"installNetframe\": " << JsonString(context.installNetframe) << ",\n"
-              << "  \"configExtras\": [";
-    const char* sep = "";
-    for (const auto& [key, value] : context.configExtras) {
-        std::cout << sep << "\n    [" << JsonString(key) << ", " << JsonString(value) << "]";
-        sep = ",";
-    }
-    std::cout << (context.configExtras.empty() ? "]" : "\n  ]") << "\n}\n";
+              << "  \"installNetframe\": " << JsonString(context.installNetframe) << ",\n";
+    PrintPairs("configExtras", context.configExtras, true);
+    std::cout << "}\n";
     return 0;
-}
-
-void PrintPairs(const char* name, const std::map<std::wstring, std::wstring>& pairs, bool last)
-{
-    std::cout << "  " << JsonString(std::string(name)) << ": [";
-    const char* sep = "";
-    for (const auto& [key, value] : pairs) {
-        std::cout << sep << "\n    [" << JsonString(key) << ", " << JsonString(value) << "]";
-        sep = ",";
-    }
-    std::cout << (pairs.empty() ? "]" : "\n  ]") << (last ? "\n" : ",\n");
 }
 
 int RunLanguages(const std::vector<std::string>& args)
