@@ -1,7 +1,7 @@
 #include "acquisition/Manifest.h"
 
 #include "acquisition/TransferSecurity.h"
-#include "app/InstallPublic.h"
+#include "install_context/InstallPublic.h"
 #include "common/PathHelpers.h"
 
 #include <curl/curl.h>

@@ -3,7 +3,7 @@
 #include "acquisition/DownloadTotals.h"
 #include "acquisition/Manifest.h"
 #include "acquisition/ProgressText.h"
-#include "app/InstallPublic.h"
+#include "install_context/InstallPublic.h"
 #include "common/FileHelpers.h"
 #include "common/PathHelpers.h"
 #include "common/Singleton.h"

@@ -22,3 +22,9 @@ uint32_t SegmentLength(const _tagSegmentPlan& plan, uint32_t size, uint32_t inde
 {
     return std::min(plan.unit, size - index * plan.unit);
 }
+
+bool IsUsableDownloadName(const std::wstring& name)
+{
+    return !name.empty() && name != L"." && name != L".." && name.find(L'/') == std::wstring::npos &&
+           name.find(L'\0') == std::wstring::npos;
+}

@@ -1,6 +1,7 @@
 #pragma once
 // How one file is cut into byte-range segments.
 #include <cstdint>
+#include <string>
 
 inline constexpr uint32_t kSingleSegmentLimit = 104857600;  // 100 MiB: up to this size one segment
 
@@ -14,3 +15,5 @@ _tagSegmentPlan PlanSegments(uint32_t size, unsigned processors);
 // Start and length of segment `index` of the plan.
 uint32_t SegmentStart(const _tagSegmentPlan& plan, uint32_t index);
 uint32_t SegmentLength(const _tagSegmentPlan& plan, uint32_t size, uint32_t index);
+// True when `name` (taken from a download address) can name a file inside the Downloads folder.
+bool IsUsableDownloadName(const std::wstring& name);

@@ -1,6 +1,6 @@
 #include "app/ProcessShell.h"
 
-#include "app/InstallPublic.h"
+#include "install_context/InstallPublic.h"
 #include "platform/Com.h"
 #include "platform/CrashDump.h"
 #include "platform/Folders.h"

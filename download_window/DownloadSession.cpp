@@ -5,7 +5,7 @@
 #include "acquisition/Manifest.h"
 #include "acquisition/MsgManager.h"
 #include "acquisition/SegmentPlan.h"
-#include "app/InstallPublic.h"
+#include "install_context/InstallPublic.h"
 #include "common/FileHelpers.h"
 #include "common/PathHelpers.h"
 #include "common/TextHelpers.h"
@@ -16,12 +16,6 @@ namespace {
 std::string ThisMachinesManifest() { return CDownloadSettings::Instance()->GetManifestUrl(IsNative64BitSystem()); }
 
 } // namespace
-
-bool IsUsableDownloadName(const std::wstring& name)
-{
-    return !name.empty() && name != L"." && name != L".." && name.find(L'/') == std::wstring::npos &&
-           name.find(L'\0') == std::wstring::npos;
-}
 
 CDownloadSession::CDownloadSession(IDownloadView& view) : view_(view)
 {

@@ -63,6 +63,3 @@ private:
     uint32_t currentFileSize = 0;
     std::wstring manifestUrl;
 };
-
-// True when `name` (taken from a download address) can name a file inside the Downloads folder.
-bool IsUsableDownloadName(const std::wstring& name);

@@ -1,6 +1,6 @@
 #include "installation/ConfigOLInteract.h"
 
-#include "app/InstallPublic.h"
+#include "install_context/InstallPublic.h"
 #include "common/FileHelpers.h"
 #include "common/PathHelpers.h"
 #include "common/TextHelpers.h"

@@ -1,6 +1,6 @@
 #include "installation/InnosetupOLInteract.h"
 
-#include "app/InstallPublic.h"
+#include "install_context/InstallPublic.h"
 #include "common/TextHelpers.h"
 #include "installation/ChainerSection.h"
 #include "installation/InstallerTrust.h"

@@ -1,6 +1,6 @@
 #include "installation/InstallerTrust.h"
 
-#include "app/InstallPublic.h"
+#include "install_context/InstallPublic.h"
 #include "common/PathHelpers.h"
 #include "common/TextHelpers.h"
 #include "settings/ProfileSection.h"

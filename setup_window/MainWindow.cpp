@@ -1,8 +1,8 @@
 // The setup window: creation, messages, notifications, the language and the licence line.
 #include "setup_window/MainWindow.h"
 
-#include "app/InstallPublic.h"
-#include "app/LanguageSwitch.h"
+#include "install_context/InstallPublic.h"
+#include "install_context/LanguageSwitch.h"
 #include "common/PathHelpers.h"
 #include "common/TextHelpers.h"
 #include "platform/Shell.h"

@@ -1,7 +1,7 @@
 // The setup window's actions: the custom-install panel, the folder picker, "Install Now" and the quit question.
 #include "setup_window/MainWindow.h"
 
-#include "app/InstallPublic.h"
+#include "install_context/InstallPublic.h"
 #include "common/FileHelpers.h"
 #include "common/PathHelpers.h"
 #include "common/TextHelpers.h"

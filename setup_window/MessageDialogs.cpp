@@ -1,6 +1,6 @@
 #include "setup_window/MessageDialogs.h"
 
-#include "app/InstallPublic.h"
+#include "install_context/InstallPublic.h"
 #include "setup_window/WindowFrame.h"
 #include "toolkit/UIControl.h"
 

@@ -12,19 +12,6 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteAll(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
 class AcquisitionMerge : public ::testing::Test {
@@ -49,15 +36,15 @@ TEST_F(AcquisitionMerge, JoinsPartsInSegmentOrderAndRemovesThem)
 {
     std::string target = dir_.Folder() + "big.run";
     std::string a(3000000, 'a'), b = "middle", c(70000, 'c');
-    WriteAll(target + "_0", a);
-    WriteAll(target + "_1", b);
-    WriteAll(target + "_2", c);
-    WriteAll(target, "old content that must go");
+    rsxtest::WriteFile(target + "_0", a);
+    rsxtest::WriteFile(target + "_1", b);
+    rsxtest::WriteFile(target + "_2", c);
+    rsxtest::WriteFile(target, "old content that must go");
     std::multimap<std::wstring, std::wstring> parts;
     for (int i = 0; i < 3; ++i)
         parts.emplace(W(target), W(target + "_" + std::to_string(i)));
     MergedFiles result = RunMerge(parts);
-    EXPECT_EQ(ReadAll(target), a + b + c);
+    EXPECT_EQ(rsxtest::ReadFile(target), a + b + c);
     EXPECT_EQ(result.at(W(target)), W(target + "_2"));
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(IsExistingFile(W(target + "_" + std::to_string(i))));
@@ -66,15 +53,15 @@ TEST_F(AcquisitionMerge, JoinsPartsInSegmentOrderAndRemovesThem)
 TEST_F(AcquisitionMerge, OnePartIsRenamedNotCopied)
 {
     std::string target = dir_.Folder() + "small.run";
-    WriteAll(target + "_0", "payload");
-    WriteAll(target, "stale");
+    rsxtest::WriteFile(target + "_0", "payload");
+    rsxtest::WriteFile(target, "stale");
     struct stat before {};
     ASSERT_EQ(stat((target + "_0").c_str(), &before), 0);
     MergedFiles result = RunMerge({{W(target), W(target + "_0")}});
     struct stat after {};
     ASSERT_EQ(stat(target.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(ReadAll(target), "payload");
+    EXPECT_EQ(rsxtest::ReadFile(target), "payload");
     EXPECT_EQ(result.size(), 1u);
 }
 
@@ -82,10 +69,10 @@ TEST_F(AcquisitionMerge, MissingPartEndsTheMergeAndKeepsLaterParts)
 {
     std::string first = dir_.Folder() + "a.run";
     std::string second = dir_.Folder() + "b.run";
-    WriteAll(first + "_0", "x");
-    WriteAll(first + "_2", "z");  // _1 is missing
-    WriteAll(second + "_0", "1");
-    WriteAll(second + "_1", "2");
+    rsxtest::WriteFile(first + "_0", "x");
+    rsxtest::WriteFile(first + "_2", "z");  // _1 is missing
+    rsxtest::WriteFile(second + "_0", "1");
+    rsxtest::WriteFile(second + "_1", "2");
     std::multimap<std::wstring, std::wstring> parts{{W(first), W(first + "_0")},
                                                     {W(first), W(first + "_1")},
                                                     {W(first), W(first + "_2")},
@@ -101,7 +88,7 @@ TEST_F(AcquisitionMerge, MissingPartEndsTheMergeAndKeepsLaterParts)
 TEST_F(AcquisitionMerge, OnlyTheLatestReceiverHearsAMerge)
 {
     std::string target = dir_.Folder() + "c.run";
-    WriteAll(target + "_0", "one");
+    rsxtest::WriteFile(target + "_0", "one");
     int firstCalls = 0;
     std::promise<void> firstDone;
     CFStream::Instance()->Merge({{W(target), W(target + "_0")}}, [&](const MergedFiles&) {
@@ -109,7 +96,7 @@ TEST_F(AcquisitionMerge, OnlyTheLatestReceiverHearsAMerge)
         firstDone.set_value();
     });
     firstDone.get_future().get();
-    WriteAll(target + "_0", "two");
+    rsxtest::WriteFile(target + "_0", "two");
     RunMerge({{W(target), W(target + "_0")}});
     EXPECT_EQ(firstCalls, 1);
 }

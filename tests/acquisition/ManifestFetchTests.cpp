@@ -1,7 +1,7 @@
 // Fetching the manifest and probing files over HTTPS, with the certificate and host name always verified.
 #include "acquisition/DownloadSettings.h"
 #include "acquisition/Manifest.h"
-#include "app/InstallPublic.h"
+#include "install_context/InstallPublic.h"
 #include "tests/acquisition/ServerFixture.h"
 
 #include <gtest/gtest.h>

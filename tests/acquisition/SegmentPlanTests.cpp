@@ -1,6 +1,5 @@
 // The segment plan: one segment up to 100 MiB, else one per logical processor plus the remainder.
 #include "acquisition/SegmentPlan.h"
-#include "download_window/DownloadSession.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "acquisition/FStream.h"
 #include "acquisition/Manifest.h"
 #include "acquisition/MsgManager.h"
-#include "app/InstallPublic.h"
+#include "install_context/InstallPublic.h"
 #include "common/FileHelpers.h"
 #include "common/TextHelpers.h"
 
@@ -129,20 +129,7 @@ std::string Sha256(const std::string& bytes)
     return out;
 }
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::string FileSha256(const std::string& path) { return Sha256(ReadFile(path)); }
-
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 std::string ServeFromNginx(const std::string& name, const std::string& bytes, int64_t mtime)
 {

@@ -33,8 +33,8 @@ std::string PatternBytes(uint64_t first, uint64_t count);
 std::string RandomBytes(size_t count);
 std::string Sha256(const std::string& bytes);
 std::string FileSha256(const std::string& path);
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& bytes);
+using rsxtest::ReadFile;
+using rsxtest::WriteFile;
 // Places a file in nginx's root with the given modification time; returns its address.
 std::string ServeFromNginx(const std::string& name, const std::string& bytes, int64_t mtime = 1700000000);
 

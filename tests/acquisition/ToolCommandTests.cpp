@@ -5,26 +5,17 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <sys/wait.h>
 
 using namespace acqtest;
 
 namespace {
 
 // Runs the tool with `args`; returns its exit code and everything it printed.
-int RunTool(const std::string& args, std::string& output)
+int RunTool(const std::vector<std::string>& args, std::string& output)
 {
-    std::string command = std::string(RSX_TOOL_PATH) + " " + args + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return -1;
-    char buffer[4096];
-    output.clear();
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    rsxtest::ProgramRun run = rsxtest::RunTool(args);
+    output = run.out + run.err;
+    return run.exitCode;
 }
 
 // True when a line starting with "FAIL" holds `finding`.
@@ -62,11 +53,11 @@ TEST(AcquisitionToolManifest, PrintsAddressesAndOfflineLinkAsJson)
     WriteFile(dir.Folder() + "with.ini", "[s]\r\nurl=https://h/b.run,https://h/a.run\r\noff=https://h/full.zip");
     WriteFile(dir.Folder() + "without.ini", "x=A\"B");
     std::string out;
-    EXPECT_EQ(RunTool("manifest " + dir.Folder() + "with.ini", out), 0);
+    EXPECT_EQ(RunTool({"manifest", dir.Folder() + "with.ini"}, out), 0);
     EXPECT_EQ(out, "{\"addresses\": [\"https://h/a.run\", \"https://h/b.run\"], \"offline\": \"https://h/full.zip\"}\n");
-    EXPECT_EQ(RunTool("manifest " + dir.Folder() + "without.ini", out), 0);
+    EXPECT_EQ(RunTool({"manifest", dir.Folder() + "without.ini"}, out), 0);
     EXPECT_EQ(out, "{\"addresses\": [\"A\\\"B\"], \"offline\": null}\n");
-    EXPECT_NE(RunTool("manifest " + dir.Folder() + "missing.ini", out), 0);
+    EXPECT_NE(RunTool({"manifest", dir.Folder() + "missing.ini"}, out), 0);
 }
 
 // One test for every command that needs the fixed manifest address, so no two runs share it at once.
@@ -77,21 +68,21 @@ TEST_F(AcquisitionTool, DownloadsChecksAndNamesWhatFailed)
     std::string url = ServeFromNginx(name, bytes, 1705555555);
     std::string skin = PublishManifest("[setup]\r\nurl=" + url + "\r\noff=https://www.brindlex.example/full.zip");
     std::string out;
-    ASSERT_EQ(RunTool("download " + skin, out), 0) << out;
+    ASSERT_EQ(RunTool({"download", skin}, out), 0) << out;
     std::string target = user_->Home() + "/Downloads/" + name;
     EXPECT_NE(out.find("complete: " + target), std::string::npos) << out;
     EXPECT_EQ(FileSha256(target), Sha256(bytes));
 
-    EXPECT_EQ(RunTool("check-server " + skin, out), 0) << out;
+    EXPECT_EQ(RunTool({"check-server", skin}, out), 0) << out;
     EXPECT_EQ(out.find("FAIL"), std::string::npos) << out;
 
     std::string unverified = WrongHostUrl("ok/100/" + UniqueName("other") + ".run");
     skin = PublishManifest("url=" + unverified + "\r\n");
-    EXPECT_EQ(RunTool("download " + skin, out), 1);
+    EXPECT_EQ(RunTool({"download", skin}, out), 1);
     EXPECT_NE(out.find("no usable size for " + unverified), std::string::npos) << out;
 
     skin = PublishManifest("url=" + FaultUrl("error503/5000/" + UniqueName("busy") + ".run") + "\r\n");
-    EXPECT_EQ(RunTool("download " + skin, out), 1);
+    EXPECT_EQ(RunTool({"download", skin}, out), 1);
     EXPECT_NE(out.find("download failed: "), std::string::npos) << out;
     EXPECT_NE(out.find("HTTP response code said error"), std::string::npos) << out;
 
@@ -99,7 +90,7 @@ TEST_F(AcquisitionTool, DownloadsChecksAndNamesWhatFailed)
     std::string undated = FaultUrl("nolastmod/100/" + UniqueName("undated") + ".run");
     std::string whole = FaultUrl("ignorerange/100/" + UniqueName("whole") + ".run");
     skin = PublishManifest("[setup]\nurl=" + moved + "," + undated + "," + whole + "\r\n");
-    EXPECT_EQ(RunTool("check-server " + skin, out), 1);
+    EXPECT_EQ(RunTool({"check-server", skin}, out), 1);
     // Each finding is on a FAIL line of its own.
     for (const std::string& finding :
          {std::string("rsx_setup_trial_x64.ini: every line ends in CR LF"), moved + ": HEAD answers 302", undated + ": modification time missing",

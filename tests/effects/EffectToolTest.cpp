@@ -1,7 +1,6 @@
 // restorix-tool effect: plays a transition on a PNG and writes its frames and a contact sheet.
 #include "../support/TestSupport.h"
 #include "EffectTestSupport.h"
-#include "platform/Process.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -10,18 +9,11 @@
 
 namespace {
 
-std::string ToolPath()
-{
-    return rsxtest::BinaryDir() + "/bin/restorix-tool";
-}
-
 int RunTool(const std::vector<std::string>& args)
 {
-    _tagProcessStart start;
-    start.argv = {ToolPath(), "effect"};
-    start.argv.insert(start.argv.end(), args.begin(), args.end());
-    int pid = StartProcess(start);
-    return pid < 0 ? -1 : WaitProcess(pid);
+    std::vector<std::string> withCommand{"effect"};
+    withCommand.insert(withCommand.end(), args.begin(), args.end());
+    return rsxtest::RunTool(withCommand).exitCode;
 }
 
 // Writes a picture of the test pattern as a PNG.

@@ -9,17 +9,6 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
 class CodeSignature : public ::testing::Test {
@@ -32,7 +21,7 @@ protected:
     std::string MakeFile(const std::string& name, const std::string& leafBase)
     {
         std::string path = folder.Folder() + name;
-        WriteAll(path, payload);
+        rsxtest::WriteFile(path, payload);
         if (!leafBase.empty()) {
             std::string error;
             EXPECT_TRUE(SignFile(W(path), W(leafBase + ".key"), W(leafBase + ".crt"), error)) << error;
@@ -44,7 +33,7 @@ protected:
 TEST_F(CodeSignature, AppendsTheKernelModuleLayout)
 {
     std::string path = MakeFile("layout.run", pki.MakeLeaf("signer", rsxtest::CTestPki::LEAF_CODE_SIGNING));
-    std::string bytes = ReadAll(path);
+    std::string bytes = rsxtest::ReadFile(path);
     const std::string marker = "~Module signature appended~\n";
     ASSERT_GT(bytes.size(), payload.size() + 12 + marker.size());
     EXPECT_EQ(bytes.compare(0, payload.size(), payload), 0) << "the file's own bytes stay in front";
@@ -59,7 +48,7 @@ TEST_F(CodeSignature, AppendsTheKernelModuleLayout)
     std::string error;
     std::string leaf = folder.Folder() + "signer";
     ASSERT_TRUE(SignFile(W(path), W(leaf + ".key"), W(leaf + ".crt"), error)) << error;
-    std::string again = ReadAll(path);
+    std::string again = rsxtest::ReadFile(path);
     EXPECT_EQ(again.compare(0, payload.size(), payload), 0);
     EXPECT_TRUE(VerifyFileSignature(W(path), {W(pki.CaFile())}, false).Trusted());
 }
@@ -81,16 +70,16 @@ TEST_F(CodeSignature, Verdicts)
         {"tampered",
          [&] {
              std::string path = MakeFile("d.run", good);
-             std::string bytes = ReadAll(path);
+             std::string bytes = rsxtest::ReadFile(path);
              bytes[30] ^= 0x20;
-             WriteAll(path, bytes);
+             rsxtest::WriteFile(path, bytes);
              return path;
          },
          true, TRUST_BAD_SIGNATURE},
         {"bytes added in front",
          [&] {
              std::string path = MakeFile("e.run", good);
-             WriteAll(path, "x" + ReadAll(path));
+             rsxtest::WriteFile(path, "x" + rsxtest::ReadFile(path));
              return path;
          },
          true, TRUST_BAD_SIGNATURE},
@@ -104,9 +93,9 @@ TEST_F(CodeSignature, Verdicts)
         {"length beyond the file",
          [&] {
              std::string path = MakeFile("i.run", good);
-             std::string bytes = ReadAll(path);
+             std::string bytes = rsxtest::ReadFile(path);
              bytes[bytes.size() - 28 - 4] = '\x7f';
-             WriteAll(path, bytes);
+             rsxtest::WriteFile(path, bytes);
              return path;
          },
          true, TRUST_MALFORMED},
@@ -114,7 +103,7 @@ TEST_F(CodeSignature, Verdicts)
          [&] {
              std::string trailer("\0\0\2\0\0\0\0\0\0\0\0\x10", 12);
              std::string path = folder.Folder() + "j.run";
-             WriteAll(path, payload + std::string(16, '\x55') + trailer + "~Module signature appended~\n");
+             rsxtest::WriteFile(path, payload + std::string(16, '\x55') + trailer + "~Module signature appended~\n");
              return path;
          },
          true, TRUST_MALFORMED},
@@ -137,7 +126,7 @@ TEST_F(CodeSignature, SigningFailuresLeaveTheFileAlone)
     std::string error;
     EXPECT_FALSE(SignFile(W(path), W(folder.Folder() + "none.key"), W(pki.CaFile()), error));
     EXPECT_FALSE(error.empty());
-    EXPECT_EQ(ReadAll(path), payload);
+    EXPECT_EQ(rsxtest::ReadFile(path), payload);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // Shared set-up for the driver tests: an isolated user, a skin folder whose Config.ini names a test publisher
 // CA, and signed copies of the fixture installers.
-#include "app/InstallPublic.h"
+#include "install_context/InstallPublic.h"
 #include "platform/CodeSignature.h"
 #include "tests/installation/TestPki.h"
 #include "tests/support/TestSupport.h"

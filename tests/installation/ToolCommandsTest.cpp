@@ -1,51 +1,33 @@
 #include "tests/installation/InstallerFixtures.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
 using rsxtest::ReadText;
 
 // Runs restorix-tool with `args`; its standard output lands in `out`. Returns the exit code.
-int RunTool(const std::vector<std::string>& args, std::string& out, const std::string& outFile)
+int RunTool(const std::vector<std::string>& args, std::string& out)
 {
-    pid_t pid = fork();
-    if (pid == 0) {
-        int fd = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(fd, 1);
-        std::vector<char*> argv{const_cast<char*>(RSX_TOOL)};
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(RSX_TOOL, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    out = ReadText(outFile);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    rsxtest::ProgramRun run = rsxtest::RunTool(args);
+    out = run.out;
+    return run.exitCode;
 }
 
-class ToolCommands : public rsxtest::CInstallerTestBase {
-protected:
-    std::string outFile = folder.Folder() + "tool.out";
-};
+class ToolCommands : public rsxtest::CInstallerTestBase {};
 
 TEST_F(ToolCommands, SignAndVerify)
 {
     std::string file = SignedCopy(RSX_PRODUCT_FIXTURE, "BrindlexRestorixSetup.run", false);
     std::string out;
-    EXPECT_EQ(RunTool({"verify", skinFolder, file}, out, outFile), 1);
+    EXPECT_EQ(RunTool({"verify", skinFolder, file}, out), 1);
     EXPECT_NE(out.find("not trusted (the file carries no signature)"), std::string::npos) << out;
-    EXPECT_EQ(RunTool({"sign", "--key", signer + ".key", "--cert", signer + ".crt", file}, out, outFile), 0) << out;
-    EXPECT_EQ(RunTool({"verify", skinFolder, file}, out, outFile), 0);
+    EXPECT_EQ(RunTool({"sign", "--key", signer + ".key", "--cert", signer + ".crt", file}, out), 0) << out;
+    EXPECT_EQ(RunTool({"verify", skinFolder, file}, out), 0);
     EXPECT_NE(out.find(": trusted ("), std::string::npos) << out;
     Tamper(file);
-    EXPECT_EQ(RunTool({"verify", skinFolder, file}, out, outFile), 1);
+    EXPECT_EQ(RunTool({"verify", skinFolder, file}, out), 1);
     EXPECT_NE(out.find("does not match"), std::string::npos) << out;
-    EXPECT_EQ(RunTool({"sign", file}, out, outFile), 2);
+    EXPECT_EQ(RunTool({"sign", file}, out), 2);
 }
 
 TEST_F(ToolCommands, InstallRunsEachDriverAndChecksTheProgramFile)
@@ -54,7 +36,7 @@ TEST_F(ToolCommands, InstallRunsEachDriverAndChecksTheProgramFile)
     std::string product = SignedCopy(RSX_PRODUCT_FIXTURE, "BrindlexRestorixSetup.run");
     std::string target = folder.Folder() + "target dir";
     std::string out;
-    EXPECT_EQ(RunTool({"install", "--dir", target, skinFolder, prerequisite, product}, out, outFile), 0) << out;
+    EXPECT_EQ(RunTool({"install", "--dir", target, skinFolder, prerequisite, product}, out), 0) << out;
     EXPECT_NE(out.find(prerequisite + ": ran\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Brindlex Restorix: "), std::string::npos) << out;
     EXPECT_NE(out.find(target + "/Brindlex Restorix: installed\n"), std::string::npos) << out;
@@ -63,7 +45,7 @@ TEST_F(ToolCommands, InstallRunsEachDriverAndChecksTheProgramFile)
     // Untrusted: nothing is installed and the tool says so.
     std::string other = folder.Folder() + "other dir";
     Tamper(product);
-    EXPECT_EQ(RunTool({"install", "--dir", other, skinFolder, product}, out, outFile), 1) << out;
+    EXPECT_EQ(RunTool({"install", "--dir", other, skinFolder, product}, out), 1) << out;
     EXPECT_NE(out.find(other + "/Brindlex Restorix: missing\n"), std::string::npos) << out;
 }
 

@@ -12,21 +12,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void WriteScript(const fs::path& path, const std::string& body)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << "#!/bin/sh\n" << body;
-    fs::permissions(path, fs::perms::owner_all);
-}
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class FolderPickerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -39,7 +24,7 @@ protected:
     // A fake picker that records its arguments, prints `answer` and exits with `code`.
     void FakePicker(const std::string& name, const std::string& answer, int code, const std::string& extra = "")
     {
-        WriteScript(bin_ / name, "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + args_.string() + "'\n" +
+        rsxtest::WriteScript(bin_ / name, "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + args_.string() + "'\n" +
                                      extra + "printf '%s\\n' '" + answer + "'\nexit " + std::to_string(code) + "\n");
     }
     rsxtest::CIsolatedUser user_;
@@ -54,7 +39,7 @@ TEST_F(FolderPickerTest, ZenityAnswerIsTheChosenFolder)
     std::string home = user_.Home();
     ASSERT_TRUE(PickFolder(L"Pfad wählen: $(x) \"q\"", std::wstring(home.begin(), home.end()), chosen));
     EXPECT_EQ(chosen, L"/data/Mein Ordner");
-    EXPECT_EQ(ReadFile(args_), "--file-selection\n--directory\n--title=Pfad wählen: $(x) \"q\"\n--filename=" +
+    EXPECT_EQ(rsxtest::ReadFile(args_), "--file-selection\n--directory\n--title=Pfad wählen: $(x) \"q\"\n--filename=" +
                                    user_.Home() + "/\n");
 }
 
@@ -64,7 +49,7 @@ TEST_F(FolderPickerTest, KdialogServesWhenZenityIsMissing)
     std::wstring chosen;
     ASSERT_TRUE(PickFolder(L"Select the path:", L"/no/such/folder", chosen));
     EXPECT_EQ(chosen, L"/srv/apps");
-    EXPECT_EQ(ReadFile(args_), "--title\nSelect the path:\n--getexistingdirectory\n/\n");
+    EXPECT_EQ(rsxtest::ReadFile(args_), "--title\nSelect the path:\n--getexistingdirectory\n/\n");
 }
 
 TEST_F(FolderPickerTest, CancelRelativeAnswerOrNoPickerLeaveTheChoiceAlone)

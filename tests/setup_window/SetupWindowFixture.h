@@ -2,7 +2,7 @@
 // Runs the real setup window in-process under SDL's offscreen driver, with the shipped skin, a private user
 // and a private program folder. Dialogs are answered from the message loops' idle hook, as a user would
 // click them while their modal loop runs.
-#include "app/InstallPublic.h"
+#include "install_context/InstallPublic.h"
 #include "setup_window/MainWindow.h"
 #include "tests/support/TestSupport.h"
 #include "toolkit/UIlib.h"

@@ -17,13 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void WriteScript(const fs::path& path, const std::string& body)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << "#!/bin/sh\n" << body;
-    fs::permissions(path, fs::perms::owner_all);
-}
-
 TEST_F(SetupWindowTest, LicenceBoxEnablesInstallNowExactlyWhileChecked)
 {
     OpenWindow();
@@ -167,7 +160,7 @@ TEST_F(SetupWindowTest, AlreadyInstalledOpenProgramStartsItAndEndsWithChoiceZero
 {
     fs::path installed = Path("installed");
     fs::path marker = Path("program-ran");
-    WriteScript(installed / "Brindlex Restorix", "pwd > '" + marker.string() + "'\n");
+    rsxtest::WriteScript(installed / "Brindlex Restorix", "pwd > '" + marker.string() + "'\n");
     ASSERT_TRUE(CRegistry::SetString(HKEY_LOCAL_MACHINE, kUninstallKey, kInstallLocationValue,
                                      Wide(installed.string() + "/")));
     OpenWindow();
@@ -275,7 +268,7 @@ TEST_F(SetupWindowTest, FolderPickerAnswerGetsTheProductFolder)
 {
     fs::path bin = Path("bin");
     fs::path answer = Path("answer");
-    WriteScript(bin / "zenity", "cat '" + answer.string() + "'\n");
+    rsxtest::WriteScript(bin / "zenity", "cat '" + answer.string() + "'\n");
     user_.Env().Set("PATH", bin.string() + ":/usr/bin:/bin");
     OpenWindow();
     CControlUI* edit = Control(L"filepathedit");

@@ -3,7 +3,7 @@
 #include "common/TextHelpers.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
-#include "app/InstallPublic.h"
+#include "install_context/InstallPublic.h"
 #include "tests/setup_window/XServerSession.h"
 #include "tests/support/TestSupport.h"
 

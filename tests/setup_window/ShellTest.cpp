@@ -15,13 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void WriteScript(const fs::path& path, const std::string& body)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << "#!/bin/sh\n" << body;
-    fs::permissions(path, fs::perms::owner_all);
-}
-
 // Waits for a started helper to leave its record; the helper runs asynchronously.
 std::string AwaitFile(const fs::path& path)
 {
@@ -43,7 +36,7 @@ protected:
         bin_ = fs::path(user_.Root()) / "bin";
         record_ = fs::path(user_.Root()) / "opener-args";
         // The fake opener writes each argument on a line of its own.
-        WriteScript(bin_ / "xdg-open", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record_.string() + "'\n");
+        rsxtest::WriteScript(bin_ / "xdg-open", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record_.string() + "'\n");
         user_.Env().Set("PATH", bin_.string());
     }
     rsxtest::CIsolatedUser user_;
@@ -54,7 +47,7 @@ TEST_F(ShellOpenTest, ProgramStartsDirectlyInItsOwnFolderOrTheGivenOne)
 {
     fs::path app = fs::path(user_.Root()) / "My Apps" / "tool";
     fs::path marker = fs::path(user_.Root()) / "ran";
-    WriteScript(app, "pwd > '" + marker.string() + "'\nprintf '%s' \"$#\" >> '" + marker.string() + "'\n");
+    rsxtest::WriteScript(app, "pwd > '" + marker.string() + "'\nprintf '%s' \"$#\" >> '" + marker.string() + "'\n");
     ASSERT_TRUE(ShellOpen(W(app.string())));
     EXPECT_EQ(AwaitFile(marker), app.parent_path().string() + "\n0");
     EXPECT_FALSE(fs::exists(record_)) << "a program must not go through the opener";

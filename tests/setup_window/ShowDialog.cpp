@@ -1,8 +1,8 @@
 // rsx-show-dialog CLASS: shows one message dialog of the skin beside this program, centred on the screen,
 // in the user's language, until it is answered; exits with the answer (the install context's choice).
 // The screenshot test uses it for the close dialog, which the real program shows only from the download window.
-#include "app/InstallPublic.h"
-#include "app/LanguageSwitch.h"
+#include "install_context/InstallPublic.h"
+#include "install_context/LanguageSwitch.h"
 #include "settings/LanguageTable.h"
 #include "setup_window/MessageDialogs.h"
 

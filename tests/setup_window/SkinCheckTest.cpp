@@ -12,17 +12,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 void Replace(const fs::path& path, const std::string& from, const std::string& to)
 {
-    std::string text = ReadFile(path);
+    std::string text = rsxtest::ReadFile(path);
     size_t pos = text.find(from);
     ASSERT_NE(pos, std::string::npos) << from;
     text.replace(pos, from.size(), to);

@@ -1,11 +1,19 @@
 #pragma once
 // Helpers for tests: private temporary folders and environment, so no test touches the real user's files.
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace rsxtest {
 
@@ -99,6 +107,76 @@ inline std::string BinaryDir()
 {
     const char* v = std::getenv("RSX_BINARY_DIR");
     return v ? v : ".";
+}
+
+// The whole file as bytes; empty when it cannot be read.
+inline std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Replaces the file's contents with `bytes`.
+inline void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A shell script at `path` (missing folders created) that runs `body`, executable by its owner only.
+inline void WriteScript(const std::string& path, const std::string& body)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << "#!/bin/sh\n" << body;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
+// What a program run by RunProgram printed and how it ended.
+struct ProgramRun {
+    int exitCode = -1;  // 128 + the signal when a signal ended it; -1 when it could not be started
+    std::string out;
+    std::string err;
+};
+
+// Runs the program `argv[0]` with the argument vector (never through a shell), standard input from
+// /dev/null, and waits for it.
+inline ProgramRun RunProgram(const std::vector<std::string>& argv)
+{
+    ProgramRun run;
+    if (argv.empty())
+        return run;
+    CTempFolder capture{"rsx-run-out"};
+    std::string outPath = capture.Folder() + "out", errPath = capture.Folder() + "err";
+    std::vector<std::string> args = argv;
+    std::vector<char*> raw;
+    for (auto& a : args)
+        raw.push_back(a.data());
+    raw.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (rc != 0 || waitpid(pid, &status, 0) != pid)
+        return run;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = ReadFile(outPath);
+    run.err = ReadFile(errPath);
+    return run;
+}
+
+// restorix-tool in the build tree.
+inline std::string ToolPath() { return BinaryDir() + "/bin/restorix-tool"; }
+
+// Runs restorix-tool with `args`.
+inline ProgramRun RunTool(const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv{ToolPath()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(argv);
 }
 
 } // namespace rsxtest

@@ -1,5 +1,4 @@
 // restorix-tool render: a layout of a skin folder into a PNG of the layout's size.
-#include "platform/Process.h"
 #include "tests/support/TestSupport.h"
 
 #include <cairo.h>
@@ -10,14 +9,7 @@
 namespace rsxtest {
 namespace {
 
-int RunTool(const std::vector<std::string>& args)
-{
-    _tagProcessStart start;
-    start.argv.push_back(BinaryDir() + "/bin/restorix-tool");
-    start.argv.insert(start.argv.end(), args.begin(), args.end());
-    int pid = StartProcess(start);
-    return pid < 0 ? -1 : WaitProcess(pid);
-}
+int RunTool(const std::vector<std::string>& args) { return rsxtest::RunTool(args).exitCode; }
 
 TEST(CRenderCommandTest, RendersALayoutAtItsSizeAndRefusesBadInput)
 {

@@ -1,5 +1,5 @@
 // config, languages, translate: what the program reads from a skin folder.
-#include "app/InstallPublic.h"
+#include "install_context/InstallPublic.h"
 #include "common/FileHelpers.h"
 #include "common/TextHelpers.h"
 #include "settings/LanguageTable.h"

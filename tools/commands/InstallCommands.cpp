@@ -1,5 +1,5 @@
 // install, sign, verify: running downloaded installers as the setup does, and the installers' signatures.
-#include "app/InstallPublic.h"
+#include "install_context/InstallPublic.h"
 #include "common/FileHelpers.h"
 #include "common/PathHelpers.h"
 #include "common/TextHelpers.h"

@@ -13,12 +13,6 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(CoreWriterTest, WritesThroughASmallBufferAndLeavesHolesForSkippedRanges)
 {
     rsxtest::CTempFolder folder;
@@ -38,7 +32,7 @@ TEST(CoreWriterTest, WritesThroughASmallBufferAndLeavesHolesForSkippedRanges)
     close(fd);
 
     EXPECT_EQ(end, 29u + 3 + (4u << 20) + 4 + 5);
-    std::string data = ReadAll(path);
+    std::string data = rsxtest::ReadFile(path);
     ASSERT_EQ(data.size(), end) << "a trailing hole still counts in the length";
     EXPECT_EQ(data.substr(0, 29), "header-longer-than-the-buffer");
     EXPECT_EQ(data.find_first_not_of('\0', 29), 29u + 3 + (4u << 20));

@@ -1,4 +1,4 @@
-#include "app/InstallPublic.h"
+#include "install_context/InstallPublic.h"
 #include "settings/ProfileSection.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/InstallPublic.h"
+#include "install_context/InstallPublic.h"
 #include "app/ProcessShell.h"
 #include "common/FileHelpers.h"
 #include "platform/Folders.h"

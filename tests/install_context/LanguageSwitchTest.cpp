@@ -1,6 +1,6 @@
-#include "app/LanguageSwitch.h"
+#include "install_context/LanguageSwitch.h"
 
-#include "app/InstallPublic.h"
+#include "install_context/InstallPublic.h"
 #include "settings/LanguageTable.h"
 #include "tests/settings/TestFiles.h"
 #include "tests/support/TestSupport.h"

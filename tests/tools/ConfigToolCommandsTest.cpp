@@ -5,47 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-ToolRun RunTool(const std::vector<std::string>& args)
-{
-    rsxtest::CTempFolder capture{"rsx-tool-out"};
-    std::string outPath = capture.Folder() + "out", errPath = capture.Folder() + "err";
-    std::vector<std::string> argv = {RSX_TOOL_EXE};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> raw;
-    for (auto& a : argv)
-        raw.push_back(a.data());
-    raw.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ToolRun run;
-    int status = 0;
-    if (rc != 0 || waitpid(pid, &status, 0) != pid)
-        return run;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = rsxtest::ReadBytes(outPath);
-    run.err = rsxtest::ReadBytes(errPath);
-    return run;
-}
+using ToolRun = rsxtest::ProgramRun;
+using rsxtest::RunTool;
 
 const std::string kShippedSkin = rsxtest::BinaryDir() + "/bin/skin_anima";
 

@@ -1,4 +1,4 @@
-#include "app/InstallPublic.h"
+#include "install_context/InstallPublic.h"
 
 #include "common/TextHelpers.h"
 #include "platform/Registry.h"

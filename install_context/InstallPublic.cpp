@@ -1,4 +1,4 @@
-#include "app/InstallPublic.h"
+#include "install_context/InstallPublic.h"
 
 #include "common/PathHelpers.h"
 #include "common/Singleton.h"

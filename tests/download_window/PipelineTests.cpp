@@ -3,7 +3,7 @@
 #include "acquisition/DownloadTotals.h"
 #include "acquisition/Manifest.h"
 #include "acquisition/MsgManager.h"
-#include "app/InstallPublic.h"
+#include "install_context/InstallPublic.h"
 #include "common/FileHelpers.h"
 #include "common/TextHelpers.h"
 #include "download_window/DownloadSession.h"

@@ -1,4 +1,4 @@
-#include "app/InstallPublic.h"
+#include "install_context/InstallPublic.h"
 
 #include "platform/Folders.h"
 #include "tests/settings/TestFiles.h"
