@@ -69,6 +69,8 @@ void Text(cairo_t* cr, const char* text, double size, bool bold, double x, doubl
     SetColor(cr, c);
     cairo_move_to(cr, centred ? x - ext.width / 2 - ext.x_bearing : x, y);
     cairo_show_text(cr, text);
+    // Leave no current point, so the next arc does not start with a line from the text's end.
+    cairo_new_path(cr);
 }
 
 void ProductMark(cairo_t* cr, double cx, double cy, double size)
