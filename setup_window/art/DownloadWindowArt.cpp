@@ -34,16 +34,22 @@ void SoftShadow(cairo_t* cr, double x, double y, double w, double h, double r)
     }
 }
 
-// A white card with a soft shadow and a hairline edge.
-void Card(cairo_t* cr, double x, double y, double w, double h, double r)
+// Fills the current path white and draws its hairline edge.
+void FillWhiteWithEdge(cairo_t* cr)
 {
-    SoftShadow(cr, x, y, w, h, r);
-    RoundRect(cr, x, y, w, h, r);
     SetColor(cr, kBody);
     cairo_fill_preserve(cr);
     SetColor(cr, kLine);
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
+}
+
+// A white card with a soft shadow and a hairline edge.
+void Card(cairo_t* cr, double x, double y, double w, double h, double r)
+{
+    SoftShadow(cr, x, y, w, h, r);
+    RoundRect(cr, x, y, w, h, r);
+    FillWhiteWithEdge(cr);
 }
 
 void Stroke(cairo_t* cr, const _tagColor& c, double width)
@@ -126,11 +132,7 @@ void FileTile(cairo_t* cr, double x, double y, double w, double h, const _tagCol
     cairo_line_to(cr, x, y + 5);
     cairo_arc(cr, x + 5, y + 5, 5, M_PI, 3 * M_PI / 2);
     cairo_close_path(cr);
-    SetColor(cr, kBody);
-    cairo_fill_preserve(cr);
-    SetColor(cr, kLine);
-    cairo_set_line_width(cr, 1);
-    cairo_stroke(cr);
+    FillWhiteWithEdge(cr);
     // Folded corner.
     cairo_move_to(cr, x + w - fold, y);
     cairo_line_to(cr, x + w - fold, y + fold - 3);
@@ -249,11 +251,7 @@ void SlideRecovery(cairo_t* cr)
     cairo_arc(cr, -17, 23, 5, M_PI / 2, M_PI);
     cairo_line_to(cr, -22, -16);
     cairo_close_path(cr);
-    SetColor(cr, kBody);
-    cairo_fill_preserve(cr);
-    SetColor(cr, kLine);
-    cairo_set_line_width(cr, 1);
-    cairo_stroke(cr);
+    FillWhiteWithEdge(cr);
     for (int i = 0; i < 4; ++i) {
         RoundRect(cr, -12 + i * 7, -24, 4.5, 11, 1.5);
         SetColor(cr, kCautionA);
