@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -227,35 +228,111 @@ void RadialZoomBlur(std::uint32_t* output, const std::uint32_t* source, int widt
     }
 }
 
+namespace {
+
+// sin and cos of t for 0 <= t < kSinCosLimit, within about an ulp of the library's: t is reduced by the
+// nearest multiple k of pi/2 (pi/2 split in two parts, the first with 33 bits so that k times it is exact),
+// and the remainder, at most pi/4 in size, goes through minimax polynomials. Written without branches or
+// calls so that a loop over it vectorises.
+constexpr double kSinCosLimit = 1.0e6;
+
+inline void SinCosReduced(double t, double& sine, double& cosine)
+{
+    constexpr double kTwoOverPi = 6.36619772367581382433e-01;
+    constexpr double kPiOver2Head = 1.57079632673412561417e+00;
+    constexpr double kPiOver2Tail = 6.07710050650619224932e-11;
+    constexpr double kShift = 6755399441055744.0; // 1.5 x 2^52: adding it rounds to an integer, halves to even
+    double k = (t * kTwoOverPi + kShift) - kShift;
+    double y = (t - k * kPiOver2Head) - k * kPiOver2Tail;
+    double z = y * y;
+    double sinY = y + y * z * (-1.66666666666666324348e-01 +
+                               z * (8.33333333332248946124e-03 +
+                                    z * (-1.98412698298579493134e-04 +
+                                         z * (2.75573137070700676789e-06 +
+                                              z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)))));
+    double half = 0.5 * z, w = 1.0 - half;
+    double cosY = w + (((1.0 - w) - half) +
+                       z * z * (4.16666666666666019037e-02 +
+                                z * (-1.38888888888741095749e-03 +
+                                     z * (2.48015872894767294178e-05 +
+                                          z * (-2.75573143513906633035e-07 +
+                                               z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11))))));
+    // Quadrant k mod 4: 0 (sin y, cos y), 1 (cos y, -sin y), 2 (-sin y, -cos y), 3 (-cos y, sin y).
+    int quadrant = static_cast<int>(k) & 3;
+    double a = (quadrant & 1) ? cosY : sinY;
+    double b = (quadrant & 1) ? sinY : cosY;
+    sine = (quadrant & 2) ? -a : a;
+    cosine = ((quadrant + 1) & 2) ? -b : b;
+}
+
+// Where the whirl takes the output pixels of row y from: for each column i, the row and the column in the
+// source as doubles before rounding. A turn beyond the reduced sine's range gives a NaN row; the caller
+// maps that pixel with the library's sine and cosine. Written branch-free so that it vectorises.
+void WhirlRowSamples(const float* xs, int width, float y, float strength, int height, double* rows, double* columns)
+{
+    for (int i = 0; i < width; ++i) {
+        float x = xs[i];
+        float g = (1.0f - strength * (x * x + y * y)) / (1.0f - strength);
+        double xg = static_cast<double>(x * g), yg = static_cast<double>(y * g);
+        double r = std::sqrt(xg * xg + yg * yg);
+        double px = static_cast<double>(x), py = static_cast<double>(y);
+        double rho = std::sqrt(px * px + py * py);
+        // At the exact centre the angle is undefined (s / 0); the point maps to the centre itself.
+        bool moved = r > 0.0;
+        double turn = static_cast<double>(strength) / (moved ? r : 1.0);
+        bool reducible = turn < kSinCosLimit;
+        double sinTurn, cosTurn;
+        SinCosReduced(reducible ? turn : 0.0, sinTurn, cosTurn);
+        // r sin(turn + own angle) and r cos(...) by the angle-sum rule, the own angle's sine and cosine
+        // being y / rho and x / rho.
+        double scale = moved ? r / rho : 0.0;
+        double rSin = scale * (sinTurn * px + cosTurn * py);
+        double rCos = scale * (cosTurn * px - sinTurn * py);
+        rows[i] = reducible ? (rSin + 1.0) * height / 2.0 : std::numeric_limits<double>::quiet_NaN();
+        columns[i] = (rCos + 1.0) * width / 2.0;
+    }
+}
+
+// The same for one pixel with the library's sine and cosine, for turns beyond the reduced range.
+void WhirlSampleByLibrary(float x, float y, float strength, int width, int height, double& row, double& column)
+{
+    float g = (1.0f - strength * (x * x + y * y)) / (1.0f - strength);
+    double xg = static_cast<double>(x * g), yg = static_cast<double>(y * g);
+    double r = std::sqrt(xg * xg + yg * yg);
+    double px = static_cast<double>(x), py = static_cast<double>(y);
+    double turn = static_cast<double>(strength) / r;
+    double scale = r / std::sqrt(px * px + py * py);
+    double sinTurn = std::sin(turn), cosTurn = std::cos(turn);
+    row = (scale * (sinTurn * px + cosTurn * py) + 1.0) * height / 2.0;
+    column = (scale * (cosTurn * px - sinTurn * py) + 1.0) * width / 2.0;
+}
+
+} // namespace
+
 void Whirl(const std::uint32_t* source, int width, int height, std::uint32_t* output, float strength)
 {
+    if (width <= 0 || height <= 0)
+        return;
+    // The normalised coordinates are accumulated step by step in single precision, as the whirl is defined;
+    // the columns' values are the same on every row.
+    std::size_t w = static_cast<std::size_t>(width);
+    std::vector<float> xs(w);
+    std::vector<double> rows(w), columns(w);
     float stepX = 2.0f / static_cast<float>(width);
     float stepY = 2.0f / static_cast<float>(height);
+    float x = -1.0f;
+    for (std::size_t i = 0; i < w; ++i, x += stepX)
+        xs[i] = x;
     float y = -1.0f;
     for (int j = 0; j < height; ++j, y += stepY) {
-        float x = -1.0f;
-        for (int i = 0; i < width; ++i, x += stepX) {
-            float g = (1.0f - strength * (x * x + y * y)) / (1.0f - strength);
-            double xg = static_cast<double>(x * g), yg = static_cast<double>(y * g);
-            double r = std::sqrt(xg * xg + yg * yg);
-            double sinPhi = 0.0, cosPhi = 0.0;
-            // At the exact centre the angle is undefined (s / 0); the point maps to the centre itself.
-            if (r > 0.0) {
-                // sin and cos of (s / r + atan2(y, x)) by the angle-sum rule, with the pixel's own angle
-                // taken from its position: one sine-cosine pair per pixel instead of three calls.
-                double px = static_cast<double>(x), py = static_cast<double>(y);
-                double rho = std::sqrt(px * px + py * py);
-                double turn = static_cast<double>(strength) / r;
-                double sinTurn = std::sin(turn), cosTurn = std::cos(turn);
-                double sinOwn = py / rho, cosOwn = px / rho;
-                sinPhi = sinTurn * cosOwn + cosTurn * sinOwn;
-                cosPhi = cosTurn * cosOwn - sinTurn * sinOwn;
-            }
-            double row = RoundHalfEven((r * sinPhi + 1.0) * height / 2.0);
-            double column = RoundHalfEven((r * cosPhi + 1.0) * width / 2.0);
+        WhirlRowSamples(xs.data(), width, y, strength, height, rows.data(), columns.data());
+        std::uint32_t* line = output + static_cast<std::size_t>(j) * w;
+        for (std::size_t i = 0; i < w; ++i) {
+            if (std::isnan(rows[i]))
+                WhirlSampleByLibrary(xs[i], y, strength, width, height, rows[i], columns[i]);
+            double row = RoundHalfEven(rows[i]), column = RoundHalfEven(columns[i]);
             if (row >= 0.0 && row < height && column >= 0.0 && column < width)
-                output[static_cast<std::size_t>(j) * width + i] =
-                    source[static_cast<std::size_t>(row) * width + static_cast<std::size_t>(column)];
+                line[i] = source[static_cast<std::size_t>(row) * w + static_cast<std::size_t>(column)];
         }
     }
 }
