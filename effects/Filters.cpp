@@ -3,6 +3,7 @@
 #include "effects/Rounding.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -61,103 +62,161 @@ void AdjustSaturation(std::uint32_t* pixels, int width, int height, int incremen
     }
 }
 
-void GaussianBlur(std::uint32_t* pixels, int width, int height, int radius, double sigma)
+namespace {
+
+// The blur's fixed-point taps for offsets 0 .. radius (the window is symmetric). Radius 0 is the single
+// tap 65536.
+std::vector<std::uint32_t> GaussianTaps(int radius, double sigma)
 {
-    if (width <= 0 || height <= 0 || radius < 0)
-        return;
-    std::vector<double> weights(2 * radius + 1);
+    std::vector<double> weights(2 * static_cast<std::size_t>(radius) + 1);
     double sum = 0.0;
     for (int k = -radius; k <= radius; ++k) {
         double ratio = k / sigma;
-        weights[k + radius] = std::exp(-0.5 * ratio * ratio);
-        sum += weights[k + radius];
+        weights[static_cast<std::size_t>(k + radius)] = std::exp(-0.5 * ratio * ratio);
+        sum += weights[static_cast<std::size_t>(k + radius)];
     }
-    std::vector<std::uint32_t> taps(weights.size());
-    for (std::size_t m = 0; m < weights.size(); ++m)
-        taps[m] = static_cast<std::uint32_t>(weights[m] / sum * 65536.0 + 0.5);
+    std::vector<std::uint32_t> taps(static_cast<std::size_t>(radius) + 1);
+    for (int d = 0; d <= radius; ++d)
+        taps[static_cast<std::size_t>(d)] =
+            static_cast<std::uint32_t>(weights[static_cast<std::size_t>(radius + d)] / sum * 65536.0 + 0.5);
+    return taps;
+}
 
-    // The passes run on one plane per channel so that the sums over the window vectorise; integer sums
-    // make the result independent of the order in which the window is added up.
-    std::size_t count = static_cast<std::size_t>(width) * height;
-    std::vector<std::uint32_t> planes(4 * count), sums(4 * static_cast<std::size_t>(std::max(width, height)));
-    std::uint32_t* plane[4] = {planes.data(), planes.data() + count, planes.data() + 2 * count, planes.data() + 3 * count};
+// sums[k] += (a[k] + b[k]) * tap over n bytes. The operands are 16-bit and the product 32-bit, which the
+// compiler turns into 16-bit vector multiplies.
+inline void AddTappedPair(std::uint32_t* sums, const std::uint8_t* a, const std::uint8_t* b, std::size_t n, std::uint16_t tap)
+{
+    for (std::size_t k = 0; k < n; ++k)
+        sums[k] += static_cast<std::uint32_t>(static_cast<std::uint16_t>(a[k] + b[k])) * tap;
+}
+
+inline void AddTapped(std::uint32_t* sums, const std::uint8_t* a, std::size_t n, std::uint16_t tap)
+{
+    for (std::size_t k = 0; k < n; ++k)
+        sums[k] += static_cast<std::uint32_t>(static_cast<std::uint16_t>(a[k])) * tap;
+}
+
+inline void SetTapped(std::uint32_t* sums, const std::uint8_t* a, std::size_t n, std::uint16_t tap)
+{
+    for (std::size_t k = 0; k < n; ++k)
+        sums[k] = static_cast<std::uint32_t>(static_cast<std::uint16_t>(a[k])) * tap;
+}
+
+inline void SumsToBytes(const std::uint32_t* sums, std::uint8_t* bytes, std::size_t n)
+{
+    for (std::size_t k = 0; k < n; ++k)
+        bytes[k] = static_cast<std::uint8_t>(std::min(sums[k] >> 16, 255u));
+}
+
+// min(c * 255 / a, 255) at [a * 256 + c]: a premultiplied channel c of alpha a turned back into straight
+// colour (rows 0 and 255 are not used).
+const std::uint8_t* StraightColourTable()
+{
+    static const std::array<std::uint8_t, 65536> table = [] {
+        std::array<std::uint8_t, 65536> values{};
+        for (std::uint32_t a = 1; a < 255; ++a)
+            for (std::uint32_t c = 0; c < 256; ++c)
+                values[a * 256 + c] = static_cast<std::uint8_t>(std::min(c * 255u / a, 255u));
+        return values;
+    }();
+    return table.data();
+}
+
+} // namespace
+
+void CBlurScratch::Reserve(int width, int height)
+{
+    std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (premultiplied.size() < count)
+        premultiplied.resize(count);
+    if (sums.size() < 4 * static_cast<std::size_t>(width))
+        sums.resize(4 * static_cast<std::size_t>(width));
+}
+
+void GaussianBlur(std::uint32_t* pixels, int width, int height, int radius, double sigma)
+{
+    CBlurScratch scratch;
+    GaussianBlur(pixels, width, height, radius, sigma, scratch);
+}
+
+void GaussianBlur(std::uint32_t* pixels, int width, int height, int radius, double sigma, CBlurScratch& scratch)
+{
+    if (width <= 0 || height <= 0 || radius < 0)
+        return;
+    scratch.Reserve(width, height);
+    std::vector<std::uint32_t> taps = GaussianTaps(radius, sigma);
+    std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::size_t line = 4 * static_cast<std::size_t>(width); // bytes of a row, the four channels interleaved
+    std::uint32_t* premultiplied = scratch.premultiplied.data();
+    std::uint32_t* sums = scratch.sums.data();
+    auto* bytes = reinterpret_cast<std::uint8_t*>(pixels);
+
     for (std::size_t i = 0; i < count; ++i) {
         std::uint32_t pixel = pixels[i];
         std::uint32_t a = pixel >> 24;
-        plane[0][i] = (pixel & 0xffu) * a / 255u;
-        plane[1][i] = ((pixel >> 8) & 0xffu) * a / 255u;
-        plane[2][i] = ((pixel >> 16) & 0xffu) * a / 255u;
-        plane[3][i] = a;
+        if (a == 255) {
+            premultiplied[i] = pixel;
+            continue;
+        }
+        premultiplied[i] = (pixel & 0xffu) * a / 255u | ((pixel >> 8) & 0xffu) * a / 255u << 8 |
+                           ((pixel >> 16) & 0xffu) * a / 255u << 16 | a << 24;
     }
+    const auto* premultipliedBytes = reinterpret_cast<const std::uint8_t*>(premultiplied);
 
-    // Vertical pass: row j of the result sums rows j - r .. j + r that exist, row j - r + m with tap m.
-    // The taps are symmetric, so rows at the same distance above and below share one multiplication.
-    std::vector<std::uint32_t> column(static_cast<std::size_t>(height) * width);
-    for (int c = 0; c < 4; ++c) {
-        const std::uint32_t* in = plane[c];
+    if (radius == 0) {
+        // A single tap of 65536 keeps every value: only the premultiplication is left.
+        std::copy(premultiplied, premultiplied + count, pixels);
+    } else {
+        // Every tap but the single one of radius 0 is below 65536, so the multiplies stay 16-bit.
+        std::vector<std::uint16_t> tap16(taps.begin(), taps.end());
+        // Vertical pass: row j sums rows j - r .. j + r that exist, from the premultiplied copy into the
+        // picture.
         for (int j = 0; j < height; ++j) {
-            std::uint32_t* acc = sums.data();
-            const std::uint32_t* centre = in + static_cast<std::size_t>(j) * width;
-            std::uint32_t centreTap = taps[radius];
-            for (int x = 0; x < width; ++x)
-                acc[x] = centre[x] * centreTap;
+            SetTapped(sums, premultipliedBytes + static_cast<std::size_t>(j) * line, line, tap16[0]);
             for (int d = 1; d <= radius; ++d) {
-                std::uint32_t tap = taps[radius - d];
-                bool hasUp = j - d >= 0, hasDown = j + d < height;
-                const std::uint32_t* up = hasUp ? in + static_cast<std::size_t>(j - d) * width : nullptr;
-                const std::uint32_t* down = hasDown ? in + static_cast<std::size_t>(j + d) * width : nullptr;
-                if (up && down) {
-                    for (int x = 0; x < width; ++x)
-                        acc[x] += (up[x] + down[x]) * tap;
-                } else if (up || down) {
-                    const std::uint32_t* line = up ? up : down;
-                    for (int x = 0; x < width; ++x)
-                        acc[x] += line[x] * tap;
-                }
+                const std::uint8_t* up = j - d >= 0 ? premultipliedBytes + static_cast<std::size_t>(j - d) * line : nullptr;
+                const std::uint8_t* down = j + d < height ? premultipliedBytes + static_cast<std::size_t>(j + d) * line : nullptr;
+                if (up && down)
+                    AddTappedPair(sums, up, down, line, tap16[static_cast<std::size_t>(d)]);
+                else if (up || down)
+                    AddTapped(sums, up ? up : down, line, tap16[static_cast<std::size_t>(d)]);
             }
-            std::uint32_t* out = column.data() + static_cast<std::size_t>(j) * width;
-            for (int x = 0; x < width; ++x)
-                out[x] = std::min(acc[x] >> 16, 255u);
+            SumsToBytes(sums, bytes + static_cast<std::size_t>(j) * line, line);
         }
-        std::copy(column.begin(), column.end(), plane[c]);
+        // Horizontal pass, in place row by row: a row's sums are complete before the row is written.
+        for (int j = 0; j < height; ++j) {
+            std::uint8_t* row = bytes + static_cast<std::size_t>(j) * line;
+            SetTapped(sums, row, line, tap16[0]);
+            for (int d = 1; d <= radius; ++d) {
+                std::uint16_t tap = tap16[static_cast<std::size_t>(d)];
+                std::size_t shift = 4 * static_cast<std::size_t>(d);
+                // Columns with both neighbours at distance d, then those missing the left or the right one.
+                std::size_t both0 = std::min(shift, line), both1 = line > shift ? std::max(both0, line - shift) : both0;
+                if (both1 > both0)
+                    AddTappedPair(sums + both0, row + both0 - shift, row + both0 + shift, both1 - both0, tap);
+                if (line > shift) {
+                    std::size_t rightOnlyEnd = std::min(both0, line - shift);
+                    AddTapped(sums, row + shift, rightOnlyEnd, tap);
+                }
+                std::size_t leftOnlyStart = std::max(both1, shift);
+                if (leftOnlyStart < line)
+                    AddTapped(sums + leftOnlyStart, row + leftOnlyStart - shift, line - leftOnlyStart, tap);
+            }
+            SumsToBytes(sums, row, line);
+        }
     }
 
-    // Horizontal pass, then back to straight colour where alpha is partial.
-    for (int y = 0; y < height; ++y) {
-        std::size_t rowStart = static_cast<std::size_t>(y) * width;
-        for (int c = 0; c < 4; ++c) {
-            const std::uint32_t* line = plane[c] + rowStart;
-            std::uint32_t* acc = sums.data() + static_cast<std::size_t>(c) * width;
-            std::uint32_t centreTap = taps[radius];
-            for (int x = 0; x < width; ++x)
-                acc[x] = line[x] * centreTap;
-            for (int d = 1; d <= radius; ++d) {
-                std::uint32_t tap = taps[radius - d];
-                // Columns with both neighbours at distance d, then those missing the left or the right one.
-                int both0 = std::min(d, width), both1 = std::max(both0, width - d);
-                for (int x = both0; x < both1; ++x)
-                    acc[x] += (line[x - d] + line[x + d]) * tap;
-                for (int x = 0; x < both0; ++x)
-                    if (x + d < width)
-                        acc[x] += line[x + d] * tap;
-                for (int x = std::max(both1, both0); x < width; ++x)
-                    if (x - d >= 0 && !(x >= d && x + d < width))
-                        acc[x] += line[x - d] * tap;
-            }
-        }
-        std::uint32_t* row = pixels + rowStart;
-        for (int x = 0; x < width; ++x) {
-            std::uint32_t b = std::min(sums[x] >> 16, 255u);
-            std::uint32_t g = std::min(sums[width + x] >> 16, 255u);
-            std::uint32_t r = std::min(sums[2 * static_cast<std::size_t>(width) + x] >> 16, 255u);
-            std::uint32_t a = std::min(sums[3 * static_cast<std::size_t>(width) + x] >> 16, 255u);
-            if (a > 0 && a < 255) {
-                b = std::min(b * 255u / a, 255u);
-                g = std::min(g * 255u / a, 255u);
-                r = std::min(r * 255u / a, 255u);
-            }
-            row[x] = b | (g << 8) | (r << 16) | (a << 24);
-        }
+    // Back to straight colour where alpha is partial. The window's taps add up to a little less than 65536
+    // for some radii, so an opaque picture comes out with alpha 253 or 254 and takes this path everywhere.
+    const std::uint8_t* straight = StraightColourTable();
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t pixel = pixels[i];
+        std::uint32_t a = pixel >> 24;
+        if (a == 0 || a == 255)
+            continue;
+        const std::uint8_t* row = straight + (a << 8);
+        pixels[i] = row[pixel & 0xffu] | static_cast<std::uint32_t>(row[(pixel >> 8) & 0xffu]) << 8 |
+                    static_cast<std::uint32_t>(row[(pixel >> 16) & 0xffu]) << 16 | a << 24;
     }
 }
 

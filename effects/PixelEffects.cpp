@@ -173,9 +173,10 @@ void CColorFadeEffect::ComputeFrame(AnimationRecord& record)
     FinishAt(record, frameCount);
 }
 
-void CBlurEffect::InitEffect(AnimationRecord&)
+void CBlurEffect::InitEffect(AnimationRecord& record)
 {
     frameCount = 10;
+    scratch.Reserve(record.width, record.height);
 }
 
 void CBlurEffect::ComputeFrame(AnimationRecord& record)
@@ -187,13 +188,18 @@ void CBlurEffect::ComputeFrame(AnimationRecord& record)
         if (!IsEntering(record))
             ClearAll(p);
     } else if (IsEntering(record)) {
-        GaussianBlur(p.out, p.width, p.height, 10 - f, 2.0);
+        GaussianBlur(p.out, p.width, p.height, 10 - f, 2.0, scratch);
         ScalePictureAlpha(p.out, p.width, p.height, (5.0 * f + 200.0) / 255.0);
     } else {
-        GaussianBlur(p.out, p.width, p.height, f - 1, 2.0);
+        GaussianBlur(p.out, p.width, p.height, f - 1, 2.0, scratch);
         ScalePictureAlpha(p.out, p.width, p.height, (260.0 - 5.0 * f) / 255.0);
     }
     FinishAt(record, frameCount);
+}
+
+void CBlurEffect::ReleaseEffect()
+{
+    scratch = CBlurScratch();
 }
 
 void CZoomBlurEffect::InitEffect(AnimationRecord&)
