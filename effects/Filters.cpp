@@ -1,5 +1,6 @@
 #include "effects/Filters.h"
 
+#include "effects/Reciprocal.h"
 #include "effects/Rounding.h"
 
 #include <algorithm>
@@ -20,9 +21,6 @@ inline std::uint32_t MakePixel(int b, int g, int r, int a)
     return static_cast<std::uint32_t>(b) | (static_cast<std::uint32_t>(g) << 8) |
            (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(a) << 24);
 }
-
-// Sums of this many bytes still fit the 16-bit lanes of the zoom blur.
-constexpr int kMaxZoomSamples = 257;
 
 inline int Clamp255(int value)
 {
@@ -222,67 +220,105 @@ void GaussianBlur(std::uint32_t* pixels, int width, int height, int radius, doub
 
 void RadialZoomBlur(std::uint32_t* output, const std::uint32_t* source, int width, int height, int sampleCount)
 {
-    std::size_t count = static_cast<std::size_t>(width) * height;
+    CRadialZoomBlur blur;
+    blur.SetSource(source, width, height);
+    blur.Apply(output, sampleCount);
+}
+
+void CRadialZoomBlur::SetSource(const std::uint32_t* source, int width, int height)
+{
+    source_ = source;
+    width_ = std::max(width, 0);
+    height_ = std::max(height, 0);
+    std::size_t count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+    // Each source pixel widened to four 16-bit lanes: a sum of up to 257 samples fits every lane.
+    wide_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint64_t p = source[i];
+        wide_[i] = (p & 0xffu) | ((p & 0xff00u) << 8) | ((p & 0xff0000u) << 16) | ((p & 0xff000000u) << 24);
+    }
+    tabulated_ = 0;
+    columns_.clear();
+    rows_.clear();
+    columnLimit_.assign(static_cast<std::size_t>(width_), kMaxZoomSamples);
+    rowLimit_.assign(static_cast<std::size_t>(height_), kMaxZoomSamples);
+    samples_.resize(static_cast<std::size_t>(width_));
+}
+
+void CRadialZoomBlur::Tabulate(int sampleCount)
+{
+    sampleCount = std::min(sampleCount, kMaxZoomSamples);
+    if (sampleCount <= tabulated_)
+        return;
+    int cx = width_ / 2, cy = height_ / 2;
+    std::size_t w = static_cast<std::size_t>(width_), h = static_cast<std::size_t>(height_);
+    columns_.resize(static_cast<std::size_t>(sampleCount) * w);
+    rows_.resize(static_cast<std::size_t>(sampleCount) * h);
+    // Sample columns and rows per scale, and for each column and row the first scale that leaves the
+    // picture: a pixel's samples stop at the first one outside, and a sample that is outside stays outside
+    // at every larger scale.
+    for (int k = tabulated_; k < sampleCount; ++k) {
+        float scale = 1.0f + 0.02f * static_cast<float>(k);
+        for (int x = 0; x < width_; ++x) {
+            int sx = static_cast<int>(std::nearbyint(scale * static_cast<float>(x - cx))) + cx;
+            columns_[static_cast<std::size_t>(k) * w + static_cast<std::size_t>(x)] = sx;
+            if ((sx < 0 || sx >= width_) && columnLimit_[static_cast<std::size_t>(x)] == kMaxZoomSamples)
+                columnLimit_[static_cast<std::size_t>(x)] = k;
+        }
+        for (int y = 0; y < height_; ++y) {
+            int sy = static_cast<int>(std::nearbyint(scale * static_cast<float>(y - cy))) + cy;
+            rows_[static_cast<std::size_t>(k) * h + static_cast<std::size_t>(y)] = sy;
+            if ((sy < 0 || sy >= height_) && rowLimit_[static_cast<std::size_t>(y)] == kMaxZoomSamples)
+                rowLimit_[static_cast<std::size_t>(y)] = k;
+        }
+    }
+    tabulated_ = sampleCount;
+}
+
+void CRadialZoomBlur::Apply(std::uint32_t* output, int sampleCount)
+{
+    std::size_t w = static_cast<std::size_t>(width_);
     if (sampleCount <= 0) {
-        std::copy(source, source + count, output);
+        std::copy(source_, source_ + w * static_cast<std::size_t>(height_), output);
         return;
     }
     sampleCount = std::min(sampleCount, kMaxZoomSamples);
-    int cx = width / 2, cy = height / 2;
-    // Sample columns and rows per scale, and for each column and row the first scale that leaves the
-    // picture: a pixel's samples stop at the first one outside.
-    std::vector<int> columns(static_cast<std::size_t>(sampleCount) * width);
-    std::vector<int> rows(static_cast<std::size_t>(sampleCount) * height);
-    std::vector<int> columnLimit(width, sampleCount), rowLimit(height, sampleCount);
-    for (int k = 0; k < sampleCount; ++k) {
-        float scale = 1.0f + 0.02f * static_cast<float>(k);
-        for (int x = 0; x < width; ++x) {
-            int sx = static_cast<int>(std::nearbyint(scale * static_cast<float>(x - cx))) + cx;
-            columns[static_cast<std::size_t>(k) * width + x] = sx;
-            if ((sx < 0 || sx >= width) && columnLimit[x] == sampleCount)
-                columnLimit[x] = k;
-        }
-        for (int y = 0; y < height; ++y) {
-            int sy = static_cast<int>(std::nearbyint(scale * static_cast<float>(y - cy))) + cy;
-            rows[static_cast<std::size_t>(k) * height + y] = sy;
-            if ((sy < 0 || sy >= height) && rowLimit[y] == sampleCount)
-                rowLimit[y] = k;
-        }
-    }
-    // Each source pixel widened to four 16-bit lanes: a sum of up to 256 samples fits every lane.
-    std::vector<std::uint64_t> wide(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        std::uint64_t p = source[i];
-        wide[i] = (p & 0xffu) | ((p & 0xff00u) << 8) | ((p & 0xff0000u) << 16) | ((p & 0xff000000u) << 24);
-    }
-    std::vector<std::uint64_t> sums(width);
-    std::vector<int> samples(width);
-    for (int y = 0; y < height; ++y) {
-        int rowLimit_y = std::max(1, rowLimit[y]);
-        for (int x = 0; x < width; ++x)
-            samples[x] = std::max(1, std::min(columnLimit[x], rowLimit[y]));
-        std::fill(sums.begin(), sums.end(), 0u);
-        for (int k = 0; k < rowLimit_y && k < sampleCount; ++k) {
-            const std::uint64_t* sourceRow = wide.data() + static_cast<std::size_t>(rows[static_cast<std::size_t>(k) * height + y]) * width;
-            const int* sampleColumns = columns.data() + static_cast<std::size_t>(k) * width;
-            for (int x = 0; x < width; ++x)
-                if (k < samples[x])
-                    sums[x] += sourceRow[sampleColumns[x]];
-        }
-        for (int x = 0; x < width; ++x) {
-            std::uint32_t m = static_cast<std::uint32_t>(samples[x]);
-            std::uint64_t total = sums[x];
+    Tabulate(sampleCount);
+    std::uint64_t reciprocals[kMaxZoomSamples + 1] = {};
+    for (int m = 1; m <= sampleCount; ++m)
+        reciprocals[m] = ReciprocalOf(static_cast<std::uint32_t>(m));
+    for (int y = 0; y < height_; ++y) {
+        // The first sample is the pixel itself, always inside.
+        int rowSamples = std::max(1, std::min(rowLimit_[static_cast<std::size_t>(y)], sampleCount));
+        for (std::size_t x = 0; x < w; ++x)
+            samples_[x] = std::max(1, std::min(columnLimit_[x], rowSamples));
+        // Each pixel adds its samples up in a register, scale by scale.
+        const std::uint64_t* bases[kMaxZoomSamples];
+        for (int k = 0; k < rowSamples; ++k)
+            bases[k] = wide_.data() + static_cast<std::size_t>(rows_[static_cast<std::size_t>(k) * static_cast<std::size_t>(height_) + static_cast<std::size_t>(y)]) * w;
+        std::uint32_t* line = output + static_cast<std::size_t>(y) * w;
+        for (std::size_t x = 0; x < w; ++x) {
+            std::uint32_t m = static_cast<std::uint32_t>(samples_[x]);
+            std::uint64_t total = 0;
+            const int* column = columns_.data() + x;
+            for (std::uint32_t k = 0; k < m; ++k, column += w)
+                total += bases[k][*column];
             std::uint32_t sb = static_cast<std::uint32_t>(total & 0xffffu), sg = static_cast<std::uint32_t>((total >> 16) & 0xffffu);
             std::uint32_t sr = static_cast<std::uint32_t>((total >> 32) & 0xffffu), sa = static_cast<std::uint32_t>(total >> 48);
-            std::uint32_t& out = output[static_cast<std::size_t>(y) * width + x];
-            std::uint32_t alpha = sa / m;
+            std::uint32_t alpha = DivideByReciprocal(sa, reciprocals[m]);
             if (alpha == 0) {
-                out &= 0x00ffffffu;
+                line[x] &= 0x00ffffffu;
+                continue;
+            }
+            if (alpha == 255) {
+                // sum * 255 / (m * 255) is sum / m, at most 255.
+                line[x] = DivideByReciprocal(sb, reciprocals[m]) | DivideByReciprocal(sg, reciprocals[m]) << 8 |
+                          DivideByReciprocal(sr, reciprocals[m]) << 16 | 0xff000000u;
                 continue;
             }
             std::uint32_t divisor = m * alpha;
-            out = MakePixel(Clamp255(static_cast<int>(sb * 255u / divisor)), Clamp255(static_cast<int>(sg * 255u / divisor)),
-                            Clamp255(static_cast<int>(sr * 255u / divisor)), static_cast<int>(alpha));
+            line[x] = MakePixel(Clamp255(static_cast<int>(sb * 255u / divisor)), Clamp255(static_cast<int>(sg * 255u / divisor)),
+                                Clamp255(static_cast<int>(sr * 255u / divisor)), static_cast<int>(alpha));
         }
     }
 }

@@ -22,8 +22,38 @@ public:
 // too small (std::bad_alloc when it cannot); the form without scratch allocates for the call.
 void GaussianBlur(std::uint32_t* pixels, int width, int height, int radius, double sigma, CBlurScratch& scratch);
 void GaussianBlur(std::uint32_t* pixels, int width, int height, int radius, double sigma);
-// Each output pixel becomes the mean of up to sampleCount samples along the ray from the picture's centre;
-// sampleCount <= 0 copies the source; counts over 257 are taken as 257. Output and source must not overlap.
+// Sums of this many bytes still fit the 16-bit lanes of the zoom blur; larger sample counts are cut to it.
+constexpr int kMaxZoomSamples = 257;
+
+// The zoom blur of one source picture at any number of sample counts: the source is prepared once, so that
+// the frames of an effect only sample and divide.
+class CRadialZoomBlur {
+public:
+    // Takes the picture to blur; it must stay alive and unchanged while Apply is used. Allocates the
+    // working memory for its size (std::bad_alloc when it cannot).
+    void SetSource(const std::uint32_t* source, int width, int height);
+    // Each output pixel becomes the mean of up to sampleCount samples of the source along the ray from the
+    // picture's centre; sampleCount <= 0 copies the source. The output must not overlap the source.
+    // Allocates tables the first time a sample count is larger than any before.
+    void Apply(std::uint32_t* output, int sampleCount);
+    // Makes the tables for sample counts up to sampleCount now rather than in the first Apply that needs
+    // them. Throws std::bad_alloc.
+    void Tabulate(int sampleCount);
+
+private:
+    const std::uint32_t* source_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<std::uint64_t> wide_;    // the source, each channel in a 16-bit lane
+    int tabulated_ = 0;                  // sample counts the tables below cover
+    std::vector<int> columns_;           // sample column of scale k for column x at [k * width + x]
+    std::vector<int> rows_;              // sample row of scale k for row y at [k * height + y]
+    std::vector<int> columnLimit_;       // per column the first scale whose sample is outside
+    std::vector<int> rowLimit_;          // per row likewise
+    std::vector<int> samples_;           // one row of sample counts
+};
+
+// RadialZoomBlur for one call, with working memory of its own.
 void RadialZoomBlur(std::uint32_t* output, const std::uint32_t* source, int width, int height, int sampleCount);
 // Writes the source twisted about the centre with strength 0 <= s < 1 into the output pixels it reaches;
 // the others keep their value. Output and source must not overlap.

@@ -12,6 +12,9 @@ namespace {
 // taken, so a generator that cannot reach some entry still ends the effect.
 constexpr int kMaxMisses = 100000;
 
+// The zoom blur's sample counts: 36 - 9 f entering and 9 f leaving, so at most 27.
+constexpr int kMostZoomSamples = 27;
+
 } // namespace
 
 // ---- mosaic ----
@@ -202,9 +205,11 @@ void CBlurEffect::ReleaseEffect()
     scratch = CBlurScratch();
 }
 
-void CZoomBlurEffect::InitEffect(AnimationRecord&)
+void CZoomBlurEffect::InitEffect(AnimationRecord& record)
 {
     frameCount = 4;
+    blur.SetSource(record.source.get(), record.width, record.height);
+    blur.Tabulate(kMostZoomSamples);
 }
 
 void CZoomBlurEffect::ComputeFrame(AnimationRecord& record)
@@ -212,15 +217,20 @@ void CZoomBlurEffect::ComputeFrame(AnimationRecord& record)
     _tagPicture p = PictureOf(record);
     int f = FrameOf(record);
     if (IsEntering(record)) {
-        RadialZoomBlur(p.out, p.src, p.width, p.height, 36 - 9 * f);
+        blur.Apply(p.out, 36 - 9 * f);
         ScalePictureAlpha(p.out, p.width, p.height, (25.0 * f + 155.0) / 255.0);
     } else if (f >= frameCount) {
         ClearAll(p);
     } else {
-        RadialZoomBlur(p.out, p.src, p.width, p.height, 9 * f);
+        blur.Apply(p.out, 9 * f);
         ScalePictureAlpha(p.out, p.width, p.height, (255.0 - 25.0 * f) / 255.0);
     }
     FinishAt(record, frameCount);
+}
+
+void CZoomBlurEffect::ReleaseEffect()
+{
+    blur = CRadialZoomBlur();
 }
 
 void CWhirlPoolEffect::InitEffect(AnimationRecord& record)

@@ -58,6 +58,8 @@ class CZoomBlurEffect : public CEffect {
 public:
     void InitEffect(AnimationRecord& record) override;
     void ComputeFrame(AnimationRecord& record) override;
+    void ReleaseEffect() override;
+    CRadialZoomBlur blur; // over the record's source
 };
 
 class CWhirlPoolEffect : public CEffect {

@@ -4,6 +4,7 @@
 // channel, over every frame of the whirlpool effect).
 #include "EffectTestSupport.h"
 #include "effects/Filters.h"
+#include "effects/Reciprocal.h"
 #include "effects/Rounding.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +116,15 @@ TEST(GaussianBlurReference, EqualForEveryRadiusTheBlurEffectUses)
 }
 
 // ---- zoom blur ----
+
+TEST(Reciprocal, DividesEveryNumberBelow65536ByEveryZoomSampleCountExactly)
+{
+    for (std::uint32_t divisor = 1; divisor <= static_cast<std::uint32_t>(kMaxZoomSamples); ++divisor) {
+        std::uint64_t reciprocal = ReciprocalOf(divisor);
+        for (std::uint32_t n = 0; n < 65536; ++n)
+            ASSERT_EQ(DivideByReciprocal(n, reciprocal), n / divisor) << n << " / " << divisor;
+    }
+}
 
 void ReferenceRadialZoomBlur(std::uint32_t* output, const std::uint32_t* source, int width, int height, int samples)
 {
