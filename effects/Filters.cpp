@@ -1,12 +1,10 @@
 #include "effects/Filters.h"
 
 #include "effects/Reciprocal.h"
-#include "effects/Rounding.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 namespace {
@@ -360,46 +358,72 @@ inline void SinCosReduced(double t, double& sine, double& cosine)
     cosine = ((quadrant + 1) & 2) ? -b : b;
 }
 
-// Where the whirl takes the output pixels of row y from: for each column i, the row and the column in the
-// source as doubles before rounding. A turn beyond the reduced sine's range gives a NaN row; the caller
-// maps that pixel with the library's sine and cosine. Written branch-free so that it vectorises.
-void WhirlRowSamples(const float* xs, int width, float y, float strength, int height, double* rows, double* columns)
-{
-    for (int i = 0; i < width; ++i) {
-        float x = xs[i];
-        float g = (1.0f - strength * (x * x + y * y)) / (1.0f - strength);
-        double xg = static_cast<double>(x * g), yg = static_cast<double>(y * g);
-        double r = std::sqrt(xg * xg + yg * yg);
-        double px = static_cast<double>(x), py = static_cast<double>(y);
-        double rho = std::sqrt(px * px + py * py);
-        // At the exact centre the angle is undefined (s / 0); the point maps to the centre itself.
-        bool moved = r > 0.0;
-        double turn = static_cast<double>(strength) / (moved ? r : 1.0);
-        bool reducible = turn < kSinCosLimit;
-        double sinTurn, cosTurn;
-        SinCosReduced(reducible ? turn : 0.0, sinTurn, cosTurn);
-        // r sin(turn + own angle) and r cos(...) by the angle-sum rule, the own angle's sine and cosine
-        // being y / rho and x / rho.
-        double scale = moved ? r / rho : 0.0;
-        double rSin = scale * (sinTurn * px + cosTurn * py);
-        double rCos = scale * (cosTurn * px - sinTurn * py);
-        rows[i] = reducible ? (rSin + 1.0) * height / 2.0 : std::numeric_limits<double>::quiet_NaN();
-        columns[i] = (rCos + 1.0) * width / 2.0;
-    }
-}
+// A pixel at normalised (x, y) in double precision, with the radius r it is taken from and its own
+// radius rho.
+struct _tagWhirlPoint {
+    double px;
+    double py;
+    double r;
+    double rho;
+};
 
-// The same for one pixel with the library's sine and cosine, for turns beyond the reduced range.
-void WhirlSampleByLibrary(float x, float y, float strength, int width, int height, double& row, double& column)
+inline _tagWhirlPoint WhirlPoint(float x, float y, float strength)
 {
     float g = (1.0f - strength * (x * x + y * y)) / (1.0f - strength);
     double xg = static_cast<double>(x * g), yg = static_cast<double>(y * g);
-    double r = std::sqrt(xg * xg + yg * yg);
     double px = static_cast<double>(x), py = static_cast<double>(y);
-    double turn = static_cast<double>(strength) / r;
-    double scale = r / std::sqrt(px * px + py * py);
-    double sinTurn = std::sin(turn), cosTurn = std::cos(turn);
-    row = (scale * (sinTurn * px + cosTurn * py) + 1.0) * height / 2.0;
-    column = (scale * (cosTurn * px - sinTurn * py) + 1.0) * width / 2.0;
+    return {px, py, std::sqrt(xg * xg + yg * yg), std::sqrt(px * px + py * py)};
+}
+
+// The source row and column (before rounding) of the point turned by an angle of the given sine and
+// cosine: r sin(turn + own angle) and r cos(...) by the angle-sum rule, the own angle's sine and cosine
+// being y / rho and x / rho, with scale = r / rho.
+inline void WhirlTurned(const _tagWhirlPoint& p, double scale, double sinTurn, double cosTurn, int width, int height,
+                        double& row, double& column)
+{
+    row = (scale * (sinTurn * p.px + cosTurn * p.py) + 1.0) * height / 2.0;
+    column = (scale * (cosTurn * p.px - sinTurn * p.py) + 1.0) * width / 2.0;
+}
+
+// Marks a pixel whose turn is beyond the reduced sine's range.
+constexpr std::int32_t kWhirlByLibrary = -2;
+
+// The source index of a rounded row and column, or -1 outside the picture. The values are far below 2^51,
+// where adding and removing 1.5 x 2^52 rounds halves to even like RoundHalfEven.
+inline std::int32_t WhirlSourceIndex(double row, double column, int width, int height)
+{
+    constexpr double kShift = 6755399441055744.0;
+    row = (row + kShift) - kShift;
+    column = (column + kShift) - kShift;
+    bool inside = (row >= 0.0) & (row < height) & (column >= 0.0) & (column < width);
+    return inside ? static_cast<std::int32_t>(row) * width + static_cast<std::int32_t>(column) : -1;
+}
+
+// Where the whirl takes the output pixels of row y from: for each column i, the index of the source pixel,
+// -1 for none, or kWhirlByLibrary where the caller maps the pixel with WhirlSampleByLibrary. Written
+// branch-free so that it vectorises.
+void WhirlRowSamples(const float* xs, int width, float y, float strength, int height, std::int32_t* indices)
+{
+    for (int i = 0; i < width; ++i) {
+        _tagWhirlPoint p = WhirlPoint(xs[i], y, strength);
+        // At the exact centre the angle is undefined (s / 0); the point maps to the centre itself.
+        bool moved = p.r > 0.0;
+        double turn = static_cast<double>(strength) / (moved ? p.r : 1.0);
+        bool reducible = turn < kSinCosLimit;
+        double sinTurn, cosTurn, row, column;
+        SinCosReduced(reducible ? turn : 0.0, sinTurn, cosTurn);
+        WhirlTurned(p, moved ? p.r / p.rho : 0.0, sinTurn, cosTurn, width, height, row, column);
+        indices[i] = reducible ? WhirlSourceIndex(row, column, width, height) : kWhirlByLibrary;
+    }
+}
+
+// The same for one pixel with the library's sine and cosine, for turns beyond the reduced range (which
+// only pixels that move reach).
+void WhirlSampleByLibrary(float x, float y, float strength, int width, int height, double& row, double& column)
+{
+    _tagWhirlPoint p = WhirlPoint(x, y, strength);
+    double turn = static_cast<double>(strength) / p.r;
+    WhirlTurned(p, p.r / p.rho, std::sin(turn), std::cos(turn), width, height, row, column);
 }
 
 } // namespace
@@ -412,7 +436,7 @@ void Whirl(const std::uint32_t* source, int width, int height, std::uint32_t* ou
     // the columns' values are the same on every row.
     std::size_t w = static_cast<std::size_t>(width);
     std::vector<float> xs(w);
-    std::vector<double> rows(w), columns(w);
+    std::vector<std::int32_t> indices(w);
     float stepX = 2.0f / static_cast<float>(width);
     float stepY = 2.0f / static_cast<float>(height);
     float x = -1.0f;
@@ -420,14 +444,17 @@ void Whirl(const std::uint32_t* source, int width, int height, std::uint32_t* ou
         xs[i] = x;
     float y = -1.0f;
     for (int j = 0; j < height; ++j, y += stepY) {
-        WhirlRowSamples(xs.data(), width, y, strength, height, rows.data(), columns.data());
+        WhirlRowSamples(xs.data(), width, y, strength, height, indices.data());
         std::uint32_t* line = output + static_cast<std::size_t>(j) * w;
         for (std::size_t i = 0; i < w; ++i) {
-            if (std::isnan(rows[i]))
-                WhirlSampleByLibrary(xs[i], y, strength, width, height, rows[i], columns[i]);
-            double row = RoundHalfEven(rows[i]), column = RoundHalfEven(columns[i]);
-            if (row >= 0.0 && row < height && column >= 0.0 && column < width)
-                line[i] = source[static_cast<std::size_t>(row) * w + static_cast<std::size_t>(column)];
+            std::int32_t index = indices[i];
+            if (index == kWhirlByLibrary) {
+                double row = 0.0, column = 0.0;
+                WhirlSampleByLibrary(xs[i], y, strength, width, height, row, column);
+                index = WhirlSourceIndex(row, column, width, height);
+            }
+            if (index >= 0)
+                line[i] = source[index];
         }
     }
 }

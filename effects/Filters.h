@@ -56,5 +56,6 @@ private:
 // RadialZoomBlur for one call, with working memory of its own.
 void RadialZoomBlur(std::uint32_t* output, const std::uint32_t* source, int width, int height, int sampleCount);
 // Writes the source twisted about the centre with strength 0 <= s < 1 into the output pixels it reaches;
-// the others keep their value. Output and source must not overlap.
+// the others keep their value. Output and source must not overlap; pictures have fewer than 2^31 pixels.
+// Allocates a few rows of working memory (std::bad_alloc when it cannot).
 void Whirl(const std::uint32_t* source, int width, int height, std::uint32_t* output, float strength);
