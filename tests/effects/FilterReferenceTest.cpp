@@ -4,6 +4,7 @@
 // channel, over every frame of the whirlpool effect).
 #include "EffectTestSupport.h"
 #include "effects/Filters.h"
+#include "effects/PixelOps.h"
 #include "effects/Reciprocal.h"
 #include "effects/Rounding.h"
 
@@ -177,6 +178,66 @@ TEST(RadialZoomBlurReference, EqualForEverySampleCountTheZoomBlurUses)
         }
 }
 
+// ---- the effects, whose working memory lives from frame to frame ----
+
+// Plays an effect on `picture` and checks every frame against `reference`, which computes frame f from the
+// source and the previous frame.
+template <typename Reference>
+void ExpectFramesOfReference(std::uint32_t number, bool entering, int width, int height, const Picture& picture,
+                             Reference reference)
+{
+    Picture pixels = picture;
+    EffectRequest request;
+    request.width = width;
+    request.height = height;
+    request.pixels = pixels.data();
+    request.effectNumber = number;
+    request.entering = entering ? 1 : 0;
+    AnimationRecord record;
+    ASSERT_TRUE(PrepareAnimationRecord(record, request));
+    while (!record.finished) {
+        ASSERT_LT(record.frameIndex, 100u);
+        Picture expected = pixels;
+        ++record.frameIndex;
+        record.effect->ComputeFrame(record);
+        reference(static_cast<int>(record.frameIndex), expected);
+        ASSERT_EQ(pixels, expected) << number << (entering ? " entering" : " leaving") << " frame " << record.frameIndex;
+    }
+    record.effect->ReleaseEffect();
+}
+
+TEST(BlurEffectReference, EveryFrameEqualsTheReferenceBlur)
+{
+    const int w = 97, h = 61;
+    Picture picture = RandomPicture(w, h, 7);
+    for (bool entering : {true, false})
+        ExpectFramesOfReference(77, entering, w, h, picture, [&](int f, Picture& frame) {
+            frame = picture;
+            if (f == 10) {
+                if (!entering)
+                    std::fill(frame.begin(), frame.end(), 0u);
+                return;
+            }
+            ReferenceGaussianBlur(frame.data(), w, h, entering ? 10 - f : f - 1, 2.0);
+            ScalePictureAlpha(frame.data(), w, h, entering ? (5.0 * f + 200.0) / 255.0 : (260.0 - 5.0 * f) / 255.0);
+        });
+}
+
+TEST(ZoomBlurEffectReference, EveryFrameEqualsTheReferenceZoomBlur)
+{
+    const int w = 97, h = 61;
+    Picture picture = RandomPicture(w, h, 8);
+    for (bool entering : {true, false})
+        ExpectFramesOfReference(79, entering, w, h, picture, [&](int f, Picture& frame) {
+            if (!entering && f == 4) {
+                std::fill(frame.begin(), frame.end(), 0u);
+                return;
+            }
+            ReferenceRadialZoomBlur(frame.data(), picture.data(), w, h, entering ? 36 - 9 * f : 9 * f);
+            ScalePictureAlpha(frame.data(), w, h, entering ? (25.0 * f + 155.0) / 255.0 : (255.0 - 25.0 * f) / 255.0);
+        });
+}
+
 // ---- whirl ----
 
 // The whirl with one double-precision sine and cosine per pixel.
@@ -228,7 +289,8 @@ TEST(WhirlReference, EveryWhirlpoolFrameWithinOneLevelOfTheReference)
     for (const _tagSize& size : sizes)
         for (bool entering : {true, false}) {
             // Neighbouring pixels of this picture differ in every channel, so a pixel taken from another
-            // place shows as a difference of more than one level.
+            // place shows as a difference of more than one level. At 650 x 300 one pixel lies so close to
+            // where the source radius vanishes that its turn needs the library's sine and cosine.
             rsxtest::CEffectRun run(63, entering, size.width, size.height);
             ASSERT_TRUE(run.prepared);
             while (run.Next()) {
