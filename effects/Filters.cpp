@@ -228,18 +228,7 @@ void CRadialZoomBlur::SetSource(const std::uint32_t* source, int width, int heig
     source_ = source;
     width_ = std::max(width, 0);
     height_ = std::max(height, 0);
-    std::size_t count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
-    // Each source pixel widened to four 16-bit lanes: a sum of up to 257 samples fits every lane.
-    wide_.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        std::uint64_t p = source[i];
-        wide_[i] = (p & 0xffu) | ((p & 0xff00u) << 8) | ((p & 0xff0000u) << 16) | ((p & 0xff000000u) << 24);
-    }
     tabulated_ = 0;
-    columns_.clear();
-    rows_.clear();
-    columnLimit_.assign(static_cast<std::size_t>(width_), kMaxZoomSamples);
-    rowLimit_.assign(static_cast<std::size_t>(height_), kMaxZoomSamples);
     samples_.resize(static_cast<std::size_t>(width_));
 }
 
@@ -250,24 +239,27 @@ void CRadialZoomBlur::Tabulate(int sampleCount)
         return;
     int cx = width_ / 2, cy = height_ / 2;
     std::size_t w = static_cast<std::size_t>(width_), h = static_cast<std::size_t>(height_);
-    columns_.resize(static_cast<std::size_t>(sampleCount) * w);
-    rows_.resize(static_cast<std::size_t>(sampleCount) * h);
+    std::size_t scales = static_cast<std::size_t>(sampleCount);
     // Sample columns and rows per scale, and for each column and row the first scale that leaves the
     // picture: a pixel's samples stop at the first one outside, and a sample that is outside stays outside
-    // at every larger scale.
-    for (int k = tabulated_; k < sampleCount; ++k) {
+    // at every larger scale. A column's samples lie side by side, in the order the pixel takes them.
+    columns_.assign(scales * w, 0);
+    rows_.assign(scales * h, 0);
+    columnLimit_.assign(w, kMaxZoomSamples);
+    rowLimit_.assign(h, kMaxZoomSamples);
+    for (std::size_t k = 0; k < scales; ++k) {
         float scale = 1.0f + 0.02f * static_cast<float>(k);
-        for (int x = 0; x < width_; ++x) {
-            int sx = static_cast<int>(std::nearbyint(scale * static_cast<float>(x - cx))) + cx;
-            columns_[static_cast<std::size_t>(k) * w + static_cast<std::size_t>(x)] = sx;
-            if ((sx < 0 || sx >= width_) && columnLimit_[static_cast<std::size_t>(x)] == kMaxZoomSamples)
-                columnLimit_[static_cast<std::size_t>(x)] = k;
+        for (std::size_t x = 0; x < w; ++x) {
+            int sx = static_cast<int>(std::nearbyint(scale * static_cast<float>(static_cast<int>(x) - cx))) + cx;
+            columns_[x * scales + k] = sx;
+            if ((sx < 0 || sx >= width_) && columnLimit_[x] == kMaxZoomSamples)
+                columnLimit_[x] = static_cast<int>(k);
         }
-        for (int y = 0; y < height_; ++y) {
-            int sy = static_cast<int>(std::nearbyint(scale * static_cast<float>(y - cy))) + cy;
-            rows_[static_cast<std::size_t>(k) * h + static_cast<std::size_t>(y)] = sy;
-            if ((sy < 0 || sy >= height_) && rowLimit_[static_cast<std::size_t>(y)] == kMaxZoomSamples)
-                rowLimit_[static_cast<std::size_t>(y)] = k;
+        for (std::size_t y = 0; y < h; ++y) {
+            int sy = static_cast<int>(std::nearbyint(scale * static_cast<float>(static_cast<int>(y) - cy))) + cy;
+            rows_[k * h + y] = sy;
+            if ((sy < 0 || sy >= height_) && rowLimit_[y] == kMaxZoomSamples)
+                rowLimit_[y] = static_cast<int>(k);
         }
     }
     tabulated_ = sampleCount;
@@ -291,18 +283,23 @@ void CRadialZoomBlur::Apply(std::uint32_t* output, int sampleCount)
         for (std::size_t x = 0; x < w; ++x)
             samples_[x] = std::max(1, std::min(columnLimit_[x], rowSamples));
         // Each pixel adds its samples up in a register, scale by scale.
-        const std::uint64_t* bases[kMaxZoomSamples];
+        const std::uint32_t* bases[kMaxZoomSamples];
         for (int k = 0; k < rowSamples; ++k)
-            bases[k] = wide_.data() + static_cast<std::size_t>(rows_[static_cast<std::size_t>(k) * static_cast<std::size_t>(height_) + static_cast<std::size_t>(y)]) * w;
+            bases[k] = source_ + static_cast<std::size_t>(rows_[static_cast<std::size_t>(k) * static_cast<std::size_t>(height_) + static_cast<std::size_t>(y)]) * w;
         std::uint32_t* line = output + static_cast<std::size_t>(y) * w;
         for (std::size_t x = 0; x < w; ++x) {
             std::uint32_t m = static_cast<std::uint32_t>(samples_[x]);
-            std::uint64_t total = 0;
-            const int* column = columns_.data() + x;
-            for (std::uint32_t k = 0; k < m; ++k, column += w)
-                total += bases[k][*column];
-            std::uint32_t sb = static_cast<std::uint32_t>(total & 0xffffu), sg = static_cast<std::uint32_t>((total >> 16) & 0xffffu);
-            std::uint32_t sr = static_cast<std::uint32_t>((total >> 32) & 0xffffu), sa = static_cast<std::uint32_t>(total >> 48);
+            // Blue and red add up in the 16-bit lanes of one word, green and alpha in those of another: a sum of
+            // up to 257 bytes fits a lane.
+            std::uint32_t blueRed = 0, greenAlpha = 0;
+            const int* column = columns_.data() + x * static_cast<std::size_t>(tabulated_);
+            for (std::uint32_t k = 0; k < m; ++k) {
+                std::uint32_t pixel = bases[k][column[k]];
+                blueRed += pixel & 0x00ff00ffu;
+                greenAlpha += (pixel >> 8) & 0x00ff00ffu;
+            }
+            std::uint32_t sb = blueRed & 0xffffu, sr = blueRed >> 16;
+            std::uint32_t sg = greenAlpha & 0xffffu, sa = greenAlpha >> 16;
             std::uint32_t alpha = DivideByReciprocal(sa, reciprocals[m]);
             if (alpha == 0) {
                 line[x] &= 0x00ffffffu;

@@ -44,9 +44,8 @@ private:
     const std::uint32_t* source_ = nullptr;
     int width_ = 0;
     int height_ = 0;
-    std::vector<std::uint64_t> wide_;    // the source, each channel in a 16-bit lane
     int tabulated_ = 0;                  // sample counts the tables below cover
-    std::vector<int> columns_;           // sample column of scale k for column x at [k * width + x]
+    std::vector<int> columns_;           // sample column of scale k for column x at [x * tabulated_ + k]
     std::vector<int> rows_;              // sample row of scale k for row y at [k * height + y]
     std::vector<int> columnLimit_;       // per column the first scale whose sample is outside
     std::vector<int> rowLimit_;          // per row likewise
