@@ -186,24 +186,18 @@ template <typename Reference>
 void ExpectFramesOfReference(std::uint32_t number, bool entering, int width, int height, const Picture& picture,
                              Reference reference)
 {
-    Picture pixels = picture;
-    EffectRequest request;
-    request.width = width;
-    request.height = height;
-    request.pixels = pixels.data();
-    request.effectNumber = number;
-    request.entering = entering ? 1 : 0;
-    AnimationRecord record;
-    ASSERT_TRUE(PrepareAnimationRecord(record, request));
-    while (!record.finished) {
-        ASSERT_LT(record.frameIndex, 100u);
-        Picture expected = pixels;
-        ++record.frameIndex;
-        record.effect->ComputeFrame(record);
-        reference(static_cast<int>(record.frameIndex), expected);
-        ASSERT_EQ(pixels, expected) << number << (entering ? " entering" : " leaving") << " frame " << record.frameIndex;
+    rsxtest::CEffectRun run(number, entering, width, height, picture);
+    ASSERT_TRUE(run.prepared);
+    for (;;) {
+        ASSERT_LT(run.record.frameIndex, 100u) << "no end";
+        Picture expected = run.output;
+        if (!run.Next())
+            break;
+        reference(static_cast<int>(run.record.frameIndex), expected);
+        ASSERT_EQ(run.output, expected) << number << (entering ? " entering" : " leaving") << " frame "
+                                        << run.record.frameIndex;
     }
-    record.effect->ReleaseEffect();
+    EXPECT_TRUE(run.record.finished);
 }
 
 TEST(BlurEffectReference, EveryFrameEqualsTheReferenceBlur)
