@@ -12,6 +12,9 @@ namespace {
 // taken, so a generator that cannot reach some entry still ends the effect.
 constexpr int kMaxMisses = 100000;
 
+// The zoom blur's sample counts: 36 - 9 f entering and 9 f leaving, so at most 27.
+constexpr int kMostZoomSamples = 27;
+
 } // namespace
 
 // ---- mosaic ----
@@ -173,9 +176,10 @@ void CColorFadeEffect::ComputeFrame(AnimationRecord& record)
     FinishAt(record, frameCount);
 }
 
-void CBlurEffect::InitEffect(AnimationRecord&)
+void CBlurEffect::InitEffect(AnimationRecord& record)
 {
     frameCount = 10;
+    scratch.Reserve(record.width, record.height);
 }
 
 void CBlurEffect::ComputeFrame(AnimationRecord& record)
@@ -187,18 +191,25 @@ void CBlurEffect::ComputeFrame(AnimationRecord& record)
         if (!IsEntering(record))
             ClearAll(p);
     } else if (IsEntering(record)) {
-        GaussianBlur(p.out, p.width, p.height, 10 - f, 2.0);
+        GaussianBlur(p.out, p.width, p.height, 10 - f, 2.0, scratch);
         ScalePictureAlpha(p.out, p.width, p.height, (5.0 * f + 200.0) / 255.0);
     } else {
-        GaussianBlur(p.out, p.width, p.height, f - 1, 2.0);
+        GaussianBlur(p.out, p.width, p.height, f - 1, 2.0, scratch);
         ScalePictureAlpha(p.out, p.width, p.height, (260.0 - 5.0 * f) / 255.0);
     }
     FinishAt(record, frameCount);
 }
 
-void CZoomBlurEffect::InitEffect(AnimationRecord&)
+void CBlurEffect::ReleaseEffect()
+{
+    scratch = CBlurScratch();
+}
+
+void CZoomBlurEffect::InitEffect(AnimationRecord& record)
 {
     frameCount = 4;
+    blur.SetSource(record.source.get(), record.width, record.height);
+    blur.Tabulate(kMostZoomSamples);
 }
 
 void CZoomBlurEffect::ComputeFrame(AnimationRecord& record)
@@ -206,15 +217,20 @@ void CZoomBlurEffect::ComputeFrame(AnimationRecord& record)
     _tagPicture p = PictureOf(record);
     int f = FrameOf(record);
     if (IsEntering(record)) {
-        RadialZoomBlur(p.out, p.src, p.width, p.height, 36 - 9 * f);
+        blur.Apply(p.out, 36 - 9 * f);
         ScalePictureAlpha(p.out, p.width, p.height, (25.0 * f + 155.0) / 255.0);
     } else if (f >= frameCount) {
         ClearAll(p);
     } else {
-        RadialZoomBlur(p.out, p.src, p.width, p.height, 9 * f);
+        blur.Apply(p.out, 9 * f);
         ScalePictureAlpha(p.out, p.width, p.height, (255.0 - 25.0 * f) / 255.0);
     }
     FinishAt(record, frameCount);
+}
+
+void CZoomBlurEffect::ReleaseEffect()
+{
+    blur = CRadialZoomBlur();
 }
 
 void CWhirlPoolEffect::InitEffect(AnimationRecord& record)

@@ -2,6 +2,7 @@
 // Effects that work on single pixels, tiles or the whole picture's colours: mosaic (6), dissolve (43),
 // noise (30), fade (25), colour fade (65), blur (77), zoom blur (79), whirlpool (63) and wave (78).
 #include "effects/Effect.h"
+#include "effects/Filters.h"
 #include "effects/RippleField.h"
 
 #include <memory>
@@ -49,12 +50,16 @@ class CBlurEffect : public CEffect {
 public:
     void InitEffect(AnimationRecord& record) override;
     void ComputeFrame(AnimationRecord& record) override;
+    void ReleaseEffect() override;
+    CBlurScratch scratch;
 };
 
 class CZoomBlurEffect : public CEffect {
 public:
     void InitEffect(AnimationRecord& record) override;
     void ComputeFrame(AnimationRecord& record) override;
+    void ReleaseEffect() override;
+    CRadialZoomBlur blur; // over the record's source
 };
 
 class CWhirlPoolEffect : public CEffect {

@@ -7,10 +7,10 @@ namespace {
 template <typename Draw>
 bool WithClip(std::uint32_t* target, int width, int height, const PathBuilder& path, bool excludeFromPicture, Draw draw)
 {
-    cairo_surface_t* surface = CreatePictureSurface(target, width, height);
+    CairoSurfacePtr surface = CreatePictureSurface(target, width, height);
     if (!surface)
         return false;
-    cairo_t* cr = cairo_create(surface);
+    cairo_t* cr = cairo_create(surface.get());
     bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
     if (ok) {
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
@@ -21,27 +21,30 @@ bool WithClip(std::uint32_t* target, int width, int height, const PathBuilder& p
         path(cr);
         cairo_clip(cr);
         draw(cr);
-        cairo_surface_flush(surface);
+        cairo_surface_flush(surface.get());
         ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
     }
     cairo_destroy(cr);
-    cairo_surface_destroy(surface);
     return ok;
 }
 
 } // namespace
 
-cairo_surface_t* CreatePictureSurface(std::uint32_t* pixels, int width, int height)
+void CCairoSurfaceRelease::operator()(cairo_surface_t* surface) const
+{
+    if (surface)
+        cairo_surface_destroy(surface);
+}
+
+CairoSurfacePtr CreatePictureSurface(std::uint32_t* pixels, int width, int height)
 {
     int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
     if (stride != width * 4)
         return nullptr;
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels),
-                                                                   CAIRO_FORMAT_ARGB32, width, height, stride);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
+    CairoSurfacePtr surface(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels),
+                                                                CAIRO_FORMAT_ARGB32, width, height, stride));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
         return nullptr;
-    }
     return surface;
 }
 

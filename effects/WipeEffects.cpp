@@ -10,16 +10,14 @@ using namespace effects;
 
 namespace {
 
-void ReleaseWipe(cairo_surface_t*& sourceImage, std::vector<std::uint32_t>& scratch)
+void ReleaseWipe(CairoSurfacePtr& sourceImage, std::vector<std::uint32_t>& scratch)
 {
-    if (sourceImage)
-        cairo_surface_destroy(sourceImage);
-    sourceImage = nullptr;
+    sourceImage.reset();
     scratch.clear();
     scratch.shrink_to_fit();
 }
 
-void InitWipe(AnimationRecord& record, cairo_surface_t*& sourceImage, std::vector<std::uint32_t>& scratch)
+void InitWipe(AnimationRecord& record, CairoSurfacePtr& sourceImage, std::vector<std::uint32_t>& scratch)
 {
     ReleaseWipe(sourceImage, scratch);
     // Cairo only reads the source surface; the effect never writes through it.
@@ -117,16 +115,11 @@ void CClockWipeEffect::ComputeFrame(AnimationRecord& record)
     case 2: unswept = {{0, 0}, noon, c, i, {0, h}}; break;
     default: unswept = {{0, 0}, noon, c, i}; break;
     }
-    DrawWipeFrame(p, sourceImage, scratch, [&](cairo_t* cr) { AddPolygon(cr, unswept); }, entering);
+    DrawWipeFrame(p, sourceImage.get(), scratch, [&](cairo_t* cr) { AddPolygon(cr, unswept); }, entering);
     FinishAt(record, frameCount);
 }
 
 void CClockWipeEffect::ReleaseEffect()
-{
-    ReleaseWipe(sourceImage, scratch);
-}
-
-CClockWipeEffect::~CClockWipeEffect()
 {
     ReleaseWipe(sourceImage, scratch);
 }
@@ -189,16 +182,11 @@ void CPinWheelEffect::ComputeFrame(AnimationRecord& record)
             cairo_close_path(cr);
         }
     };
-    DrawWipeFrame(p, sourceImage, scratch, path, false);
+    DrawWipeFrame(p, sourceImage.get(), scratch, path, false);
     FinishAt(record, frameCount);
 }
 
 void CPinWheelEffect::ReleaseEffect()
-{
-    ReleaseWipe(sourceImage, scratch);
-}
-
-CPinWheelEffect::~CPinWheelEffect()
 {
     ReleaseWipe(sourceImage, scratch);
 }
@@ -297,7 +285,7 @@ void CPagePeelEffect::ComputeFrame(AnimationRecord& record)
         cairo_close_path(cr);
     };
     std::memset(scratch.data(), 0, scratch.size() * 4);
-    if (DrawImageClipped(scratch.data(), w, h, sourceImage, [&](cairo_t* cr) { AddPolygon(cr, flat); }, false) &&
+    if (DrawImageClipped(scratch.data(), w, h, sourceImage.get(), [&](cairo_t* cr) { AddPolygon(cr, flat); }, false) &&
         FillWhiteClipped(scratch.data(), w, h, curl)) {
         for (int i = 0; i < h; ++i)
             std::memcpy(p.out + static_cast<std::size_t>(i) * w, scratch.data() + static_cast<std::size_t>(h - 1 - i) * w,
@@ -307,11 +295,6 @@ void CPagePeelEffect::ComputeFrame(AnimationRecord& record)
 }
 
 void CPagePeelEffect::ReleaseEffect()
-{
-    ReleaseWipe(sourceImage, scratch);
-}
-
-CPagePeelEffect::~CPagePeelEffect()
 {
     ReleaseWipe(sourceImage, scratch);
 }

@@ -1,19 +1,17 @@
 #pragma once
 // Wipes drawn through a path clip: the clock hand (74), the pin wheel (75) and the page peel (76).
+#include "effects/CairoSurface.h"
 #include "effects/Effect.h"
 #include "effects/Geometry.h"
 
 #include <vector>
-
-typedef struct _cairo_surface cairo_surface_t;
 
 class CClockWipeEffect : public CEffect {
 public:
     void InitEffect(AnimationRecord& record) override;
     void ComputeFrame(AnimationRecord& record) override;
     void ReleaseEffect() override;
-    ~CClockWipeEffect() override;
-    cairo_surface_t* sourceImage = nullptr;
+    CairoSurfacePtr sourceImage; // over the record's source
     std::vector<std::uint32_t> scratch;
 };
 
@@ -22,8 +20,7 @@ public:
     void InitEffect(AnimationRecord& record) override;
     void ComputeFrame(AnimationRecord& record) override;
     void ReleaseEffect() override;
-    ~CPinWheelEffect() override;
-    cairo_surface_t* sourceImage = nullptr;
+    CairoSurfacePtr sourceImage; // over the record's source
     std::vector<std::uint32_t> scratch;
 };
 
@@ -32,8 +29,7 @@ public:
     void InitEffect(AnimationRecord& record) override;
     void ComputeFrame(AnimationRecord& record) override;
     void ReleaseEffect() override;
-    ~CPagePeelEffect() override;
-    cairo_surface_t* sourceImage = nullptr;
+    CairoSurfacePtr sourceImage; // over the record's source
     std::vector<std::uint32_t> scratch;
     float speed = 2.0f;
     bool foldFlag = false;

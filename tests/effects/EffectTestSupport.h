@@ -3,6 +3,7 @@
 #include "effects/Effect.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace rsxtest {
@@ -30,7 +31,12 @@ inline std::uint32_t At(const std::vector<std::uint32_t>& picture, int width, in
 class CEffectRun {
 public:
     CEffectRun(std::uint32_t number, bool entering, int width, int height)
-        : width(width), height(height), picture(MakePicture(width, height)), output(picture)
+        : CEffectRun(number, entering, width, height, MakePicture(width, height))
+    {
+    }
+    // Plays on a picture of the caller's, width x height pixels.
+    CEffectRun(std::uint32_t number, bool entering, int width, int height, std::vector<std::uint32_t> start)
+        : width(width), height(height), picture(std::move(start)), output(picture)
     {
         EffectRequest request;
         request.width = width;
