@@ -79,24 +79,60 @@ def format_spread(values, digits=3):
     return f"{median:.{digits}f} ({low:.{digits}f}-{high:.{digits}f})"
 
 
+UNIT_WORDS = {"ms", "s", "MiB", "s/GiB", "then", "until"}
+
+
 def print_summary(title, results, figures, pairs=(), scale=None):
     """Prints per program the median (min-max) of every figure, then per pair (a, b) the per-round ratio a/b.
     figures: list of (key, heading, digits); scale: key -> factor applied to that figure (e.g. per GiB)."""
     scale = scale or {}
     names = list(results[0].keys())
+    width = max(len(name) for name in names) + 2
     print(f"\n{title} ({len(results)} rounds; median (min-max))")
-    header = f"{'program':<14}" + "".join(f" {heading:>26}" for _, heading, _ in figures)
-    print(header)
+    print(f"{'program':<{width}}" + "".join(f" {heading:>24}" for _, heading, _ in figures))
     for name in names:
         cells = []
         for key, _, digits in figures:
             values = [r[name][key] * scale.get(key, 1.0) for r in results]
-            cells.append(f" {format_spread(values, digits):>26}")
-        print(f"{name:<14}" + "".join(cells))
+            cells.append(f" {format_spread(values, digits):>24}")
+        print(f"{name:<{width}}" + "".join(cells))
     for a, b in pairs:
         cells = []
         for key, heading, _ in figures:
             ratios = [r[a][key] / r[b][key] for r in results if r[b][key] > 0]
             if ratios:
-                cells.append(f"{heading.split()[0]} {format_spread(ratios, 2)}x")
+                label = " ".join(word for word in heading.split() if word not in UNIT_WORDS)
+                cells.append(f"{label} {format_spread(ratios, 2)}x")
         print(f"  {a} / {b}, pair by pair: " + ", ".join(cells))
+
+
+# Libraries of the window stack (SDL, X, sound, Cairo, Pango and what they pull in): in an engine command they
+# are start-up cost without use.
+WINDOW_LIBRARY_MARKS = ("SDL2", "pango", "cairo", "pulse", "wayland", "icu", "X11", "xcb", "harfbuzz", "fontconfig",
+                        "freetype", "png", "pixman", "glib", "gobject", "drm", "GL", "asound", "dbus", "decor")
+
+
+def libraries_loaded(argv, env=None, scratch="/tmp"):
+    """Runs argv once with the dynamic loader reporting every shared object it maps (LD_DEBUG=files), those
+    opened later by dlopen included. Returns the sorted names of the objects the program itself loaded."""
+    env = dict(os.environ if env is None else env)
+    prefix = os.path.join(scratch, f"ld-debug-{os.getpid()}")
+    env.update(LD_DEBUG="files", LD_DEBUG_OUTPUT=prefix)
+    pid = spawn(argv, env)
+    os.wait4(pid, 0)
+    path = f"{prefix}.{pid}"
+    names = set()
+    with open(path, errors="replace") as log:
+        for line in log:
+            if "generating link map" in line and "file=" in line:
+                names.add(line.split("file=", 1)[1].split(" [", 1)[0])
+    for leftover in [p for p in os.listdir(scratch) if p.startswith(os.path.basename(prefix) + ".")]:
+        os.unlink(os.path.join(scratch, leftover))
+    return sorted(names)
+
+
+def describe_libraries(label, names):
+    window = [n for n in names if any(mark in n for mark in WINDOW_LIBRARY_MARKS)]
+    print(f"  {label}: {len(names)} shared libraries, {len(window)} of them from the window stack"
+          + (f" ({', '.join(n.split('.so')[0] for n in window[:12])}{', ...' if len(window) > 12 else ''})"
+             if window else ""))

@@ -50,12 +50,15 @@ class CDownloadRun:
                    XDG_RUNTIME_DIR=os.path.join(self.base, "run"), TMPDIR=os.path.join(self.base, "tmp"))
         return env
 
-    def restorix(self):
+    def fresh_home(self):
         fresh_folder(self.home)
         os.makedirs(os.path.join(self.home, ".config"))
         for sub in ("etc-xdg", "run", "tmp"):
             fresh_folder(os.path.join(self.base, sub))
         os.chmod(os.path.join(self.base, "run"), 0o700)
+
+    def restorix(self):
+        self.fresh_home()
         sample = rounds.measure([self.args.tool, "download", self.args.skin], env=self.tool_env(),
                                 stdout=os.path.join(self.log, "restorix.out"),
                                 stderr=os.path.join(self.log, "restorix.err"))
@@ -121,6 +124,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--connections", type=int, default=4)
     parser.add_argument("--raw", help="append every round's figures to this JSON-lines file")
+    parser.add_argument("--count-libraries", action="store_true",
+                        help="after the rounds, count the shared libraries a download loads (one run each)")
     args = parser.parse_args()
 
     size = os.path.getsize(args.served)
@@ -145,6 +150,16 @@ def main():
                          pairs=[("restorix", name) for name, _ in programs[1:]], scale={"cpu_s": GIB / size})
     best = [r["restorix"]["wall_s"] / min(r[name]["wall_s"] for name, _ in programs[1:]) for r in results]
     print(f"  restorix / fastest peer of the same round, wall: {rounds.format_spread(best, 2)}x")
+    if args.count_libraries:
+        run.clean("restorix")
+        run.fresh_home()
+        names = rounds.libraries_loaded([args.tool, "download", args.skin], run.tool_env(), run.base)
+        check_same(os.path.join(run.home, "Downloads", run.name), args.served, "restorix")
+        rounds.describe_libraries("restorix-tool download", names)
+        target = os.path.join(fresh_folder(run.out), run.name)
+        rounds.describe_libraries("curl", rounds.libraries_loaded(
+            ["curl", "-sS", "--fail", "--cacert", args.ca, "-o", target, run.url], None, run.base))
+        check_same(target, args.served, "curl")
     shutil.rmtree(run.base, ignore_errors=True)
 
 

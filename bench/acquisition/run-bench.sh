@@ -61,6 +61,7 @@ host=127.0.0.1:$NGINX_PORT
 mkdir -p "$state/www/download/rsx8" "$disk_dir/skin"
 printf '[Config]\r\n[Download]\r\nserver_host=%s\r\nca_bundle=%s\r\n' "$host" "$ca" > "$disk_dir/skin/Config.ini"
 [ -z "$raw" ] || : > "$raw"
+count_libraries=1  # once, with the first size and place
 
 echo "machine: $(nproc) processors; load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "places: tmpfs $tmpfs_dir ($(fs_of "$tmpfs_dir" 2>/dev/null || echo unused)), disk $disk_dir ($(fs_of "$disk_dir"))"
@@ -79,7 +80,8 @@ for mib in ${sizes//,/ }; do
     esac
     python3 "$root/bench/acquisition/download_bench.py" --tool "$tool" --skin "$disk_dir/skin" --host "$host" \
       --ca "$ca" --served "$served" --dir "$dir" --label "$place ($(fs_of "$(dirname "$dir")"))" \
-      --rounds "$rounds" --connections "$connections" ${raw:+--raw "$raw"}
+      --rounds "$rounds" --connections "$connections" ${raw:+--raw "$raw"} ${count_libraries:+--count-libraries}
+    count_libraries=""
     rm -rf "$dir"
   done
   rm -f "$served"
