@@ -7,7 +7,9 @@ round to round, so a drift of the machine's speed falls on all of them alike; ra
 within a round, never between medians of different moments.
 """
 import os
+import shutil
 import statistics
+import subprocess
 import time
 
 
@@ -104,6 +106,20 @@ def print_summary(title, results, figures, pairs=(), scale=None):
                 label = " ".join(word for word in heading.split() if word not in UNIT_WORDS)
                 cells.append(f"{label} {format_spread(ratios, 2)}x")
         print(f"  {a} / {b}, pair by pair: " + ", ".join(cells))
+
+
+def instructions(argv, env=None):
+    """Instructions the program executes from its first to its last, counted by callgrind (independent of the
+    machine's load); None without valgrind."""
+    valgrind = shutil.which("valgrind")
+    if not valgrind:
+        return None
+    out = subprocess.run([valgrind, "--tool=callgrind", "--callgrind-out-file=/dev/null"] + list(argv), env=env,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    for line in out.stderr.splitlines():
+        if "Collected :" in line:
+            return int(line.split("Collected :", 1)[1])
+    return None
 
 
 # Libraries of the window stack (SDL, X, sound, Cairo, Pango and what they pull in): in an engine command they

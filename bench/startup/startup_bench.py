@@ -119,6 +119,11 @@ def main():
                                  [("wall_ms", "wall ms", 1), ("cpu_ms", "CPU ms", 1), ("peak_mib", "peak MiB", 1)],
                                  pairs=[("restorix-tool --help", "curl --version")])
             print()
+            for label, argv in (("restorix-tool --help", [binary["restorix-tool"], "--help"]),
+                                ("curl --version", [curl, "--version"])):
+                count = rounds.instructions(argv, env)
+                if count:
+                    print(f"  {label}: {count / 1e6:.1f} million instructions (callgrind)")
             scratch = os.path.join(root, "tmp")
             rounds.describe_libraries("restorix-tool --help",
                                       rounds.libraries_loaded([binary["restorix-tool"], "--help"], env, scratch))
