@@ -5,15 +5,21 @@
 // extension) on each, so the X server itself reports every drawing into them. A frame counts as painted when
 // the window is viewable and its picture, read back with XGetImage, holds at least --min-colours different
 // colours (an unpainted or merely cleared window holds one or two). The time taken is that of the damage
-// report that led to the painted picture, so reading the picture back is not counted.
+// report that led to the painted picture, so reading the picture back is not counted. Resident memory and CPU
+// time are read at that moment. The probe then follows the window until nothing has been drawn into it for
+// --settle-ms (default 500): last_draw_ms is the time of the last drawing, draws counts the drawings from the
+// first painted frame on, and changes the later pictures seen to differ from the one before (a first frame
+// whose layout still moves; a lower bound, as a picture drawn over before the probe looks is not seen).
 //
-// Usage: rsx_first_paint_probe [--timeout SECONDS] [--min-colours N] [--save FRAME.ppm] PROGRAM [ARGS...]
-// Prints one line: first_paint_ms=... rss_kib=... cpu_ms=... window=WxH colours=N; exit status 1 when no
-// painted frame came within the timeout (default 20 s) or the program ended first.
+// Usage: rsx_first_paint_probe [--timeout SECONDS] [--min-colours N] [--settle-ms MS] [--save FRAME.ppm]
+//                              PROGRAM [ARGS...]
+// Prints one line: first_paint_ms=... rss_kib=... cpu_ms=... window=WxH colours=N last_draw_ms=... draws=N changes=N;
+// exit status 1 when no painted frame came within the timeout (default 20 s) or the program ended first.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -39,6 +45,7 @@ namespace {
 
 struct _tagOptions {
     double timeoutSeconds = 20;
+    double settleMs = 500;
     size_t minColours = 16;
     std::string savePath;
     std::vector<char*> argv;
@@ -49,6 +56,7 @@ struct _tagFrame {
     int width = 0;
     int height = 0;
     size_t colours = 0;
+    uint64_t digest = 0;  // of the picture's bytes, to tell a changed picture from the same one drawn again
 };
 
 double NowMs()
@@ -79,13 +87,16 @@ _tagOptions ParseOptions(int argc, char** argv)
             options.timeoutSeconds = std::atof(argv[++i]);
         else if (arg == "--min-colours")
             options.minColours = std::strtoul(argv[++i], nullptr, 10);
+        else if (arg == "--settle-ms")
+            options.settleMs = std::atof(argv[++i]);
         else if (arg == "--save")
             options.savePath = argv[++i];
         else
             Fail("unknown option " + arg);
     }
     if (i >= argc)
-        Fail("usage: rsx_first_paint_probe [--timeout S] [--min-colours N] [--save FRAME.ppm] PROGRAM [ARGS...]");
+        Fail("usage: rsx_first_paint_probe [--timeout S] [--min-colours N] [--settle-ms MS] [--save FRAME.ppm] "
+             "PROGRAM [ARGS...]");
     for (; i < argc; ++i)
         options.argv.push_back(argv[i]);
     options.argv.push_back(nullptr);
@@ -106,7 +117,8 @@ void SavePpm(XImage* image, const std::string& path)
         }
 }
 
-_tagFrame LookAt(Display* display, Window window, const _tagOptions& options)
+// Reads the window's picture back; saves it to `savePath` (when not empty) if it is painted.
+_tagFrame LookAt(Display* display, Window window, size_t minColours, const std::string& savePath)
 {
     _tagFrame frame;
     XWindowAttributes attributes{};
@@ -119,13 +131,17 @@ _tagFrame LookAt(Display* display, Window window, const _tagOptions& options)
     if (!image)
         return frame;
     std::unordered_set<unsigned long> colours;
-    for (int y = 0; y < image->height && colours.size() < options.minColours; ++y)
-        for (int x = 0; x < image->width && colours.size() < options.minColours; ++x)
+    for (int y = 0; y < image->height && colours.size() < minColours; ++y)
+        for (int x = 0; x < image->width && colours.size() < minColours; ++x)
             colours.insert(XGetPixel(image, x, y));
     frame.colours = colours.size();
-    frame.painted = frame.colours >= options.minColours;
-    if (frame.painted && !options.savePath.empty())
-        SavePpm(image, options.savePath);
+    frame.digest = 1469598103934665603ull;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(image->data);
+    for (size_t i = 0, n = static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(image->height); i < n; ++i)
+        frame.digest = (frame.digest ^ bytes[i]) * 1099511628211ull;
+    frame.painted = frame.colours >= minColours;
+    if (frame.painted && !savePath.empty())
+        SavePpm(image, savePath);
     XDestroyImage(image);
     return frame;
 }
@@ -201,25 +217,32 @@ int main(int argc, char** argv)
 
     const double started = NowMs();
     pid_t pid = Start(options);
-    std::map<Window, Damage> watched;
-    double firstPaint = -1;
-    _tagFrame frame;
-    while (firstPaint < 0) {
-        double left = options.timeoutSeconds * 1e3 - (NowMs() - started);
-        if (left <= 0) {
-            Stop(pid);
-            Fail("no painted frame within the timeout");
-        }
-        if (!XPending(display)) {
+    // Waits for the next event until `deadline` (milliseconds after the start); false at the deadline.
+    auto nextEvent = [&](double deadline, XEvent& event) {
+        while (!XPending(display)) {
+            double left = deadline - (NowMs() - started);
+            if (left <= 0)
+                return false;
             pollfd p{ConnectionNumber(display), POLLIN, 0};
             poll(&p, 1, left < 100 ? static_cast<int>(left) + 1 : 100);
             int status = 0;
             if (waitpid(pid, &status, WNOHANG) == pid)
-                Fail("the program ended before it painted a frame");
-            continue;
+                Fail("the program ended while it was watched");
         }
-        XEvent event;
         XNextEvent(display, &event);
+        return true;
+    };
+    const double timeoutMs = options.timeoutSeconds * 1e3;
+    std::map<Window, Damage> watched;
+    double firstPaint = -1;
+    Window painted = 0;
+    _tagFrame frame;
+    XEvent event;
+    while (firstPaint < 0) {
+        if (!nextEvent(timeoutMs, event)) {
+            Stop(pid);
+            Fail("no painted frame within the timeout");
+        }
         double at = NowMs();
         Window window = 0;
         if (event.type == CreateNotify && event.xcreatewindow.parent == root) {
@@ -237,15 +260,43 @@ int main(int argc, char** argv)
         }
         if (!window)
             continue;
-        frame = LookAt(display, window, options);
-        if (frame.painted)
+        frame = LookAt(display, window, options.minColours, options.savePath);
+        if (frame.painted) {
             firstPaint = at - started;
+            painted = window;
+        }
     }
     long rss = ResidentKib(pid);
     double cpu = CpuMs(pid);
+
+    // A first frame may be followed by more drawing (a layout settling, pictures arriving, a repaint on
+    // exposure): follow the window until it has been drawn into no more for the settle time, or the timeout.
+    // Pictures are compared where the look lands between two drawings; a change that is drawn over before
+    // the look is not seen, so `changes` is a lower bound.
+    double lastDraw = firstPaint;
+    uint64_t shown = frame.digest;
+    int draws = 1, changes = 0;
+    while (nextEvent(std::min(lastDraw + options.settleMs, timeoutMs), event)) {
+        if (event.type != damageEvent + XDamageNotify)
+            continue;
+        auto* damage = reinterpret_cast<XDamageNotifyEvent*>(&event);
+        XDamageSubtract(display, damage->damage, None, None);
+        if (damage->drawable != painted)
+            continue;
+        lastDraw = NowMs() - started;
+        ++draws;
+        _tagFrame again = LookAt(display, painted, options.minColours, "");
+        if (again.digest != shown) {
+            shown = again.digest;
+            ++changes;
+        }
+    }
+    bool quiet = NowMs() - started < timeoutMs;
     Stop(pid);
-    std::printf("first_paint_ms=%.2f rss_kib=%ld cpu_ms=%.2f window=%dx%d colours=%zu\n", firstPaint, rss, cpu,
-                frame.width, frame.height, frame.colours);
+    std::printf("first_paint_ms=%.2f rss_kib=%ld cpu_ms=%.2f window=%dx%d colours=%zu last_draw_ms=%.2f draws=%d "
+                "changes=%d%s\n",
+                firstPaint, rss, cpu, frame.width, frame.height, frame.colours, lastDraw, draws, changes,
+                quiet ? "" : " quiet=no");
     XCloseDisplay(display);
     return 0;
 }

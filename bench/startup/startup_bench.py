@@ -60,7 +60,7 @@ class CXvfb:
 
 
 def first_paint(probe, argv, env):
-    """One probe run: Sample(first_paint_ms, rss_mib, cpu_ms)."""
+    """One probe run: Sample(first_paint_ms, rss_mib, cpu_ms, last_draw_ms, changes)."""
     out = subprocess.run([probe] + argv, env=env, capture_output=True, text=True)
     if out.returncode != 0:
         raise RuntimeError(f"probe of {argv[0]}: {out.stderr.strip()}")
@@ -68,7 +68,8 @@ def first_paint(probe, argv, env):
     if figures["window"] != "650x520" and "restorix" in argv[0]:
         raise RuntimeError(f"unexpected first window {figures['window']}")
     return rounds.Sample(first_paint_ms=float(figures["first_paint_ms"]), rss_mib=int(figures["rss_kib"]) / 1024,
-                         cpu_ms=float(figures["cpu_ms"]))
+                         cpu_ms=float(figures["cpu_ms"]), last_draw_ms=float(figures["last_draw_ms"]),
+                         changes=int(figures["changes"]))
 
 
 def start_up(argv, env):
@@ -107,8 +108,12 @@ def main():
             rounds.print_summary("first painted frame of a 650 x 520 window under Xvfb",
                                  [{name: r[name] for name, _ in programs} for r in results],
                                  [("first_paint_ms", "first paint ms", 1), ("rss_mib", "RSS MiB then", 1),
-                                  ("cpu_ms", "CPU ms until then", 1)],
+                                  ("cpu_ms", "CPU ms until then", 1), ("last_draw_ms", "last draw ms", 1)],
                                  pairs=[("restorix-setup", "bare SDL")])
+            for name, _ in programs:
+                changed = sum(1 for r in results if r[name]["changes"] > 0)
+                print(f"  {name}: first frame seen to change afterwards in {changed} of {len(results)} rounds"
+                      " (a lower bound: the probe sees a picture only when its look lands between two drawings)")
 
         if args.start_rounds > 0:
             programs = [("restorix-tool --help", lambda: start_up([binary["restorix-tool"], "--help"], env)),
