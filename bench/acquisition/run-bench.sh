@@ -1,87 +1,98 @@
 #!/usr/bin/env bash
-# Download benchmark: nginx serves a 1 GiB and a 150 MiB file over HTTPS on 127.0.0.1; each is fetched by
-# `restorix-tool download`, by curl (one connection) and by aria2c (as many connections as our plan has
-# segments). Prints wall time, CPU seconds per GiB and peak memory of each, with the ratio to the best peer,
-# then our merge of 1 GiB of parts against cat of the same parts.
-# Usage: bench/acquisition/run-bench.sh [WORK_DIR]   (needs about 4 GiB free in WORK_DIR)
+# Download benchmark: nginx (one worker) serves files over HTTPS on 127.0.0.1; each is fetched by
+# `restorix-tool download`, by curl (one connection), by N curls on byte ranges joined by cat, and by
+# aria2c -xN, in rotated order over several rounds, into a tmpfs and onto the disk. Prints wall time, CPU
+# seconds per GiB and peak memory of each (median, min-max), the ratios pair by pair within a round, then
+# our merge of 1 GiB of parts against cat of the same parts on both places. Every output is checked by cmp.
+# Usage: bench/acquisition/run-bench.sh [options]
+#   --rounds N          counted rounds per size and place (default 5; one uncounted warm-up round first)
+#   --sizes LIST        file sizes in MiB, comma-separated (default 150,1024)
+#   --on LIST           places: tmpfs, disk or both (default tmpfs,disk)
+#   --connections N     connections of the range peers (default 4)
+#   --merge-rounds N    rounds of the merge benchmark (default 5; 0 skips it)
+#   --merge-mib N       size of the merge benchmark (default 1024)
+#   --tmpfs-dir DIR     a folder on a tmpfs (default /dev/shm/rsx-acq-bench)
+#   --disk-dir DIR      a folder on the disk; also holds the server (default ${TMPDIR:-/tmp}/rsx-acq-bench)
+#   --raw FILE          also write every round's figures as JSON lines to FILE
+#   --skip-build        use the programs already built in ${RSX_BUILD_DIR:-build}
+# Quick look: run-bench.sh --rounds 1 --sizes 150 --on tmpfs --merge-rounds 1 --merge-mib 256
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-work=${1:-${TMPDIR:-/tmp}/rsx-acq-bench}
 build=${RSX_BUILD_DIR:-$root/build}
-
-# Our own packages (server, peers, GNU time), only those missing.
-missing=()
-for p in $(sed 's/#.*//' "$root/bench/acquisition/packages.txt"); do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+rounds=5 sizes=150,1024 on=tmpfs,disk connections=4 merge_rounds=5 merge_mib=1024 raw="" skip_build=0
+tmpfs_dir=/dev/shm/rsx-acq-bench
+disk_dir=${TMPDIR:-/tmp}/rsx-acq-bench
+while [ $# -gt 0 ]; do
+  case $1 in
+    --rounds) rounds=$2; shift 2 ;;
+    --sizes) sizes=$2; shift 2 ;;
+    --on) on=$2; shift 2 ;;
+    --connections) connections=$2; shift 2 ;;
+    --merge-rounds) merge_rounds=$2; shift 2 ;;
+    --merge-mib) merge_mib=$2; shift 2 ;;
+    --tmpfs-dir) tmpfs_dir=$2; shift 2 ;;
+    --disk-dir) disk_dir=$2; shift 2 ;;
+    --raw) raw=$(realpath -m "$2"); shift 2 ;;
+    --skip-build) skip_build=1; shift ;;
+    *) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2 ;;
+  esac
 done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
-# RSX_BENCH_SKIP_BUILD=1 uses the programs already built in $build.
-if [ "${RSX_BENCH_SKIP_BUILD:-0}" != 1 ]; then
-  "$root/scripts/install-deps"
+
+fs_of() { findmnt -no FSTYPE -T "$1" | head -1; }
+
+"$root/scripts/install-deps" "$root/bench/acquisition/packages.txt"
+if [ "$skip_build" != 1 ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$build" --target restorix-tool bench_acquisition_merge >/dev/null
 fi
 tool=$build/bin/restorix-tool
 
-state=$work/servers
-rm -rf "$work"
-mkdir -p "$work"
+state=$disk_dir/servers
+mkdir -p "$disk_dir"
+if [[ ,$on, == *,tmpfs,* ]]; then
+  mkdir -p "$tmpfs_dir"
+  [ "$(fs_of "$tmpfs_dir")" = tmpfs ] || { echo "$tmpfs_dir is not on a tmpfs" >&2; exit 2; }
+fi
 "$root/tests/acquisition/servers/start-servers.sh" "$state"
-trap '"$root/tests/acquisition/servers/stop-servers.sh" "$state"; rm -rf "$work"' EXIT
+trap '"$root/tests/acquisition/servers/stop-servers.sh" "$state"; rm -rf "$disk_dir" "$tmpfs_dir"' EXIT
 . "$state/servers.env"
 ca=$state/certs/ca.pem
 host=127.0.0.1:$NGINX_PORT
-head -c $((1024 * 1024 * 1024)) /dev/urandom > "$state/www/bench-1g.bin"
-head -c $((150 * 1024 * 1024)) /dev/urandom > "$state/www/bench-150m.bin"
-mkdir -p "$state/www/download/rsx8" "$work/skin" "$work/home" "$work/out"
-printf '[Config]\r\n[Download]\r\nserver_host=%s\r\nca_bundle=%s\r\n' "$host" "$ca" > "$work/skin/Config.ini"
+mkdir -p "$state/www/download/rsx8" "$disk_dir/skin"
+printf '[Config]\r\n[Download]\r\nserver_host=%s\r\nca_bundle=%s\r\n' "$host" "$ca" > "$disk_dir/skin/Config.ini"
+[ -z "$raw" ] || : > "$raw"
+count_libraries=1  # once, with the first size and place
 
-# "wall user+sys maxrss_kib" of a command.
-measure() { /usr/bin/time -f '%e %U %S %M' -o "$work/time.txt" "$@" >/dev/null 2>"$work/cmd.err" ||
-  { echo "failed: $*" >&2; cat "$work/cmd.err" >&2; return 1; }
-  awk '{printf "%s %.2f %d\n", $1, $2 + $3, $4}' "$work/time.txt"; }
-
-segments() { # our plan: one segment up to 100 MiB, else one per logical processor
-  if [ "$1" -gt 104857600 ]; then nproc; else echo 1; fi
-}
-
-printf '%-10s %-10s %9s %12s %10s %9s %12s\n' file program wall_s cpu_s/GiB peak_MiB vs_best bytes_ok
-for name in bench-1g.bin bench-150m.bin; do
-  size=$(stat -c %s "$state/www/$name")
-  url=https://$host/$name
-  want=$(sha256sum < "$state/www/$name" | cut -d' ' -f1)
+echo "machine: $(nproc) processors; load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "places: tmpfs $tmpfs_dir ($(fs_of "$tmpfs_dir" 2>/dev/null || echo unused)), disk $disk_dir ($(fs_of "$disk_dir"))"
+for mib in ${sizes//,/ }; do
+  name=bench-${mib}m.bin
+  served=$state/www/$name
+  head -c $((mib * 1024 * 1024)) /dev/urandom > "$served"
   for arch in x86 x64; do
-    printf '[setup]\r\nurl=%s\r\n' "$url" > "$state/www/download/rsx8/rsx_setup_trial_$arch.ini"
+    printf '[setup]\r\nurl=https://%s/%s\r\n' "$host" "$name" > "$state/www/download/rsx8/rsx_setup_trial_$arch.ini"
   done
-  n=$(segments "$size")
-  declare -A wall cpu mem ok
-  for program in restorix curl aria2c; do
-    rm -rf "$work/home/Downloads" "$work/out"/*
-    sync; echo 1 > /proc/sys/vm/drop_caches 2>/dev/null || true
-    case $program in
-      restorix) r=$(HOME=$work/home measure "$tool" download "$work/skin"); got=$work/home/Downloads/$name ;;
-      curl)     r=$(measure curl -sS --fail --cacert "$ca" -o "$work/out/$name" "$url"); got=$work/out/$name ;;
-      aria2c)   r=$(measure aria2c -q --ca-certificate="$ca" -x "$n" -s "$n" -k 1M --min-split-size=1M \
-                   --file-allocation=none --allow-overwrite=true -d "$work/out" -o "$name" "$url"); got=$work/out/$name ;;
+  for place in ${on//,/ }; do
+    case $place in
+      tmpfs) dir=$tmpfs_dir/work ;;
+      disk) dir=$disk_dir/work ;;
+      *) echo "unknown place $place" >&2; exit 2 ;;
     esac
-    read -r w c m <<< "$r"
-    wall[$program]=$w; cpu[$program]=$c; mem[$program]=$m
-    ok[$program]=$([ "$(sha256sum < "$got" | cut -d' ' -f1)" = "$want" ] && echo yes || echo NO)
+    python3 "$root/bench/acquisition/download_bench.py" --tool "$tool" --skin "$disk_dir/skin" --host "$host" \
+      --ca "$ca" --served "$served" --dir "$dir" --label "$place ($(fs_of "$(dirname "$dir")"))" \
+      --rounds "$rounds" --connections "$connections" ${raw:+--raw "$raw"} ${count_libraries:+--count-libraries}
+    count_libraries=""
+    rm -rf "$dir"
   done
-  best=$(printf '%s\n%s\n' "${wall[curl]}" "${wall[aria2c]}" | sort -g | head -1)
-  for program in restorix curl aria2c; do
-    awk -v f="$name" -v p="$program" -v w="${wall[$program]}" -v c="${cpu[$program]}" -v m="${mem[$program]}" \
-        -v s="$size" -v b="$best" -v ok="${ok[$program]}" \
-        'BEGIN { printf "%-10s %-10s %9.2f %12.2f %10.1f %8.2fx %12s\n", f, p, w, c / (s / 1073741824), m / 1024, w / b, ok }'
-  done
-  awk -v a="${cpu[restorix]}" -v b="${cpu[curl]}" 'BEGIN { printf "  CPU per GiB against curl: %.2fx\n", a / b }'
-  rm -f "$work/home/Downloads/$name"
+  rm -f "$served"
 done
 
+if [ "$merge_rounds" -gt 0 ]; then
+  for place in ${on//,/ }; do
+    case $place in tmpfs) dir=$tmpfs_dir ;; disk) dir=$disk_dir ;; esac
+    echo
+    "$build/bin/bench_acquisition_merge" --dir "$dir" --mib "$merge_mib" --rounds "$merge_rounds"
+  done
+fi
 echo
-echo "merge of 1 GiB of parts ($(nproc) parts) against cat:"
-RSX_BENCH_MERGE_MIB=1024 RSX_BENCH_DIR=$work "$build/bin/bench_acquisition_merge" 2>/dev/null | grep -E "BM_|Benchmark"
+echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"
