@@ -127,11 +127,7 @@ std::vector<int> MarkupFonts(const std::string& text)
         size_t end = text.find('>', pos);
         if (end == std::string::npos)
             break;
-        try {
-            ids.push_back(std::stoi(text.substr(pos + 3, end - pos - 3)));
-        } catch (...) {
-            ids.push_back(-1000);
-        }
+        ids.push_back(ParseLeadingInt(std::string_view(text).substr(pos + 3, end - pos - 3)).value_or(-1000));
     }
     return ids;
 }

@@ -1,6 +1,7 @@
 // The combo box and its list items.
 #include "toolkit/UICombo.h"
 
+#include "common/TextHelpers.h"
 #include "toolkit/UIRender.h"
 
 #include <cairo.h>
@@ -296,13 +297,7 @@ void CComboUI::PaintDropDown(HDC hDC)
 
 void CComboUI::SetAttribute(const std::wstring& name, const std::wstring& value)
 {
-    auto toInt = [](const std::wstring& v) {
-        try {
-            return std::stoi(v);
-        } catch (...) {
-            return 0;
-        }
-    };
+    auto toInt = [](const std::wstring& v) { return ParseLeadingInt(v).value_or(0); };
     if (name == L"font")
         m_iFont = toInt(value);
     else if (name == L"itemfont")
