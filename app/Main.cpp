@@ -1,7 +1,9 @@
 // restorix-setup: the online setup program.
 #include "acquisition/FStream.h"
 #include "acquisition/MsgManager.h"
+#include "anim_layout/AnimLayout.h"
 #include "app/ProcessShell.h"
+#include "download_window/DownloadUI.h"
 #include "setup_window/SetupWindowRun.h"
 #include "toolkit/UIManager.h"
 
@@ -11,6 +13,8 @@ int main()
     hooks.initToolkit = [](const std::wstring& skinFolder) {
         DuiLib::CPaintManagerUI::SetInstance(nullptr);
         DuiLib::CPaintManagerUI::SetResourcePath(skinFolder);
+        RegisterDownloadWindowControls();
+        RegisterAnimLayout();
     };
     hooks.runSetupWindow = [] { RunSetupWindow(); };
     // Their destructors join the threads they own, so no worker outlives the clean-up.

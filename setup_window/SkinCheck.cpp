@@ -3,7 +3,6 @@
 #include "common/TextHelpers.h"
 #include "setup_window/CatalogCheck.h"
 #include "settings/MessageIds.h"
-#include "toolkit/UIContainer.h"
 #include "toolkit/UIDlgBuilder.h"
 #include "toolkit/UIManager.h"
 
@@ -160,20 +159,6 @@ bool IsReadablePng(const fs::path& path)
     return ok;
 }
 
-// Stands in for the download window's own controls, so its layouts build here too.
-class CPlaceholderCallback : public DuiLib::IDialogBuilderCallback {
-public:
-    DuiLib::CControlUI* CreateControl(DuiLib::LPCTSTR pstrClass) override
-    {
-        std::wstring name = pstrClass ? pstrClass : L"";
-        std::wstring lower = name;
-        std::transform(lower.begin(), lower.end(), lower.begin(), ::towlower);
-        if (name == L"DownloadCtrl" || lower == L"animlayout")
-            return new DuiLib::CContainerUI();
-        return nullptr;
-    }
-};
-
 class CSkinChecker {
 public:
     explicit CSkinChecker(const fs::path& skin) : skin_(skin) {}
@@ -245,9 +230,7 @@ private:
         DuiLib::CPaintManagerUI manager;
         manager.Init(nullptr);
         DuiLib::CDialogBuilder builder;
-        CPlaceholderCallback callback;
-        DuiLib::CControlUI* root =
-            builder.Create(Utf8ToWide(file), nullptr, &callback, window ? &manager : nullptr);
+        DuiLib::CControlUI* root = builder.Create(Utf8ToWide(file), nullptr, nullptr, window ? &manager : nullptr);
         if (!root) {
             Add(file, "the layout does not build: " + builder.GetLastErrorText());
             return;
