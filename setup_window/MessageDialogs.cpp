@@ -51,16 +51,8 @@ void CMessageDialog::SetMessageImage()
 LRESULT CMessageDialog::OnCreate(UINT, WPARAM, LPARAM, bool& bHandled)
 {
     bHandled = true;
-    FrameDropCaption(m_hWnd);
-    m_PaintManager.Init(m_hWnd);
-    CDialogBuilder builder;
-    CControlUI* root = builder.Create(GetSkinFile(), nullptr, nullptr, &m_PaintManager);
-    if (!root)
+    if (!FrameCreate(*this, m_PaintManager, this, GetSkinFile()))
         return -1;
-    m_PaintManager.AttachDialog(root);
-    m_PaintManager.AddNotifier(this);
-    SetIcon(129);
-    FrameFitToLayout(m_hWnd, m_PaintManager);
     if (kind_.imageFirst) {
         SetMessageImage();
         ApplyLanguage();
@@ -95,38 +87,11 @@ LRESULT CMessageDialog::ResponseDefaultKeyEvent(WPARAM wParam)
     return wParam == VK_ESCAPE ? 1 : 0;
 }
 
-LRESULT CMessageDialog::OnNcHitTest(UINT, WPARAM, LPARAM lParam, bool& bHandled)
-{
-    bHandled = true;
-    return FrameHitTest(m_hWnd, m_PaintManager, lParam, kDialogExemptClasses);
-}
-
-LRESULT CMessageDialog::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled)
-{
-    bHandled = true;
-    HWND hWnd = m_hWnd;
-    bool wasZoomed = IsZoomed(hWnd);
-    LRESULT result = CWindowWnd::HandleMessage(uMsg, wParam, lParam);
-    // SC_CLOSE may have destroyed the window; its controls are gone then.
-    if (IsWindow(hWnd))
-        FrameSyncMaxButtons(m_PaintManager, wasZoomed, IsZoomed(hWnd));
-    return result;
-}
-
 LRESULT CMessageDialog::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
-    bool handled = false;
-    switch (uMsg) {
-    case WM_NCHITTEST:
-        return OnNcHitTest(uMsg, wParam, lParam, handled);
-    case WM_NCLBUTTONDBLCLK:
-        return 0;
-    case WM_SYSCOMMAND:
-        return OnSysCommand(uMsg, wParam, lParam, handled);
-    default:
-        break;
-    }
     LRESULT result = 0;
+    if (FrameAnswerMessage(m_hWnd, m_PaintManager, uMsg, wParam, lParam, kDialogExemptClasses, result))
+        return result;
     if (uMsg != WM_CREATE && m_PaintManager.MessageHandler(uMsg, wParam, lParam, result))
         return result;
     return WindowImplBase::HandleMessage(uMsg, wParam, lParam);

@@ -37,8 +37,6 @@ protected:
     std::wstring GetSkinFolder() override { return {}; }
     // Return and Escape close nothing; Escape is swallowed so that no control acts on it either.
     DuiLib::LRESULT ResponseDefaultKeyEvent(DuiLib::WPARAM wParam) override;
-    DuiLib::LRESULT OnNcHitTest(DuiLib::UINT uMsg, DuiLib::WPARAM wParam, DuiLib::LPARAM lParam, bool& bHandled) override;
-    DuiLib::LRESULT OnSysCommand(DuiLib::UINT uMsg, DuiLib::WPARAM wParam, DuiLib::LPARAM lParam, bool& bHandled) override;
     DuiLib::LRESULT OnCreate(DuiLib::UINT uMsg, DuiLib::WPARAM wParam, DuiLib::LPARAM lParam, bool& bHandled) override;
 
 private:

@@ -13,4 +13,5 @@
 #include "toolkit/UIManager.h"
 #include "toolkit/UIProgress.h"
 #include "toolkit/UIRender.h"
+#include "toolkit/WindowFrameRules.h"
 #include "toolkit/WindowImplBase.h"

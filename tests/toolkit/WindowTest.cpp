@@ -300,6 +300,32 @@ TEST_F(CWindowTest, MaximiseAndRestoreFollowTheMinMaxInfo)
     EXPECT_TRUE(IsIconic(frame));
 }
 
+TEST_F(CToolkitTest, MaximiseAndRestoreButtonsFollowTheMaximisedStateThroughTheSystemCommands)
+{
+    CTestFrame frame(L"<Window size=\"200,100\"><HorizontalLayout><Button name=\"maxbtn\"/>"
+                     L"<Button name=\"restorebtn\" visible=\"false\"/></HorizontalLayout></Window>");
+    frame.onMessage = [&frame](UINT uMsg, WPARAM wParam, LPARAM lParam, bool& handled) -> LRESULT {
+        if (uMsg != WM_SYSCOMMAND)
+            return 0;
+        handled = true;
+        return SysCommandFollowingMaxButtons(frame, frame.pm, wParam, lParam);
+    };
+    ASSERT_TRUE(frame.Open());
+    auto shown = [&] {
+        return std::string(frame.Find(L"maxbtn")->IsVisible() ? "max" : "") +
+               (frame.Find(L"restorebtn")->IsVisible() ? "restore" : "");
+    };
+    const std::pair<UINT, const char*> steps[] = {
+        {SC_MAXIMIZE, "restore"}, {SC_MAXIMIZE, "restore"}, {SC_RESTORE, "max"}, {SC_MINIMIZE, "max"}, {SC_RESTORE, "max"},
+    };
+    for (const auto& [command, buttons] : steps) {
+        SendMessage(frame, WM_SYSCOMMAND, command, 0);
+        EXPECT_EQ(shown(), buttons) << std::hex << command;
+    }
+    SendMessage(frame, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_FALSE(IsWindow(frame.GetHWND()));
+}
+
 TEST_F(CToolkitTest, AWindowThatOwnsItselfIsDeletedAfterItsLastMessage)
 {
     bool finalSeen = false;
