@@ -1,25 +1,20 @@
-// The window system: window records, the message queue shared by every window of the user-interface
-// thread, timers, painting order and the Win32-shaped services on top of the SDL backend.
+// The window records: one per window of the user-interface thread, with its place, state, owner, region,
+// native window and paint manager; the Win32-shaped window services on top of them and of the SDL backend;
+// and the translation of the backend's events into queued messages.
 #include "toolkit/WindowSystem.h"
 
+#include "toolkit/MessageQueue.h"
 #include "toolkit/UIBase.h"
 #include "toolkit/UIManager.h"
 #include "toolkit/backend/SdlBackend.h"
 
 #include <cairo.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <map>
-#include <mutex>
-#include <unordered_set>
 #include <vector>
 
 namespace DuiLib {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 struct _tagWindowRecord {
     CWindowWnd* wnd = nullptr;
@@ -42,28 +37,11 @@ struct _tagWindowRecord {
     CPaintManagerUI* painter = nullptr;
 };
 
-struct _tagTimer {
-    HWND hWnd;
-    UINT_PTR id;
-    UINT elapse;
-    Clock::time_point due;
-};
-
-// Shared between the user-interface thread and posting threads: `lock` guards `posted`, `live` and
-// `timers`; `windows` and the rest belong to the user-interface thread.
+// The records belong to the user-interface thread; posting threads reach only the message queue.
 struct _tagSystemState {
-    std::mutex lock;
-    std::condition_variable wake;
-    std::deque<MSG> posted;
-    std::unordered_set<std::uintptr_t> live;
-    std::vector<_tagTimer> timers;
     std::map<std::uintptr_t, _tagWindowRecord> windows;
     std::uintptr_t nextId = 1;
-    std::function<void()> idleHook;
-    bool inIdle = false;
     HWND focus = nullptr;
-    bool quitSeen = false;
-    int quitCode = 0;
     std::vector<std::pair<RECT, RECT>> monitors;
 };
 
@@ -95,30 +73,12 @@ bool IsInputMessage(UINT msg)
     return (msg >= WM_KEYDOWN && msg <= 0x0109) || (msg >= WM_MOUSEMOVE && msg <= 0x020E) || msg == WM_MOUSELEAVE;
 }
 
-DWORD TickCount()
-{
-    return static_cast<DWORD>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
-}
-
-void PostLocked(_tagSystemState& s, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    MSG m;
-    m.hwnd = hWnd;
-    m.message = msg;
-    m.wParam = wParam;
-    m.lParam = lParam;
-    m.time = TickCount();
-    s.posted.push_back(m);
-}
-
 // Backend events: window moves and state changes update the record; the rest joins the queue.
 void OnBackendEvent(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     _tagWindowRecord* rec = Find(hWnd);
     if (!rec)
         return;
-    auto& s = State();
     if (msg == WM_MOVE) {
         int w = rec->rect.right - rec->rect.left, h = rec->rect.bottom - rec->rect.top;
         rec->rect.left = GET_X_LPARAM(lParam);
@@ -134,8 +94,7 @@ void OnBackendEvent(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
             rec->invalid = true;
         lParam = MAKELPARAM(rec->rect.right - rec->rect.left, rec->rect.bottom - rec->rect.top);
     }
-    std::lock_guard<std::mutex> guard(s.lock);
-    PostLocked(s, hWnd, msg, wParam, lParam);
+    CMessageQueue::Instance().Post(hWnd, msg, wParam, lParam);
 }
 
 LRESULT HitTest(HWND hWnd, int x, int y)
@@ -144,70 +103,6 @@ LRESULT HitTest(HWND hWnd, int x, int y)
     if (!rec || !rec->enabled)
         return HTCLIENT;
     return SendMessage(hWnd, WM_NCHITTEST, 0, MAKELPARAM(x, y));
-}
-
-// Takes the next message without waiting; false when there is none.
-bool TakeMessage(MSG* msg)
-{
-    auto& s = State();
-    {
-        std::lock_guard<std::mutex> guard(s.lock);
-        if (!s.posted.empty()) {
-            *msg = s.posted.front();
-            s.posted.pop_front();
-            return true;
-        }
-        auto now = Clock::now();
-        _tagTimer* next = nullptr;
-        for (auto& t : s.timers)
-            if (t.due <= now && (!next || t.due < next->due))
-                next = &t;
-        if (next) {
-            next->due = now + std::chrono::milliseconds(next->elapse);
-            *msg = MSG{};
-            msg->hwnd = next->hWnd;
-            msg->message = WM_TIMER;
-            msg->wParam = next->id;
-            msg->time = TickCount();
-            return true;
-        }
-    }
-    for (auto& [id, rec] : s.windows) {
-        if (rec.invalid && rec.visible && !rec.iconic && !rec.destroying && rec.wnd) {
-            *msg = MSG{};
-            msg->hwnd = HandleOf(id);
-            msg->message = WM_PAINT;
-            msg->time = TickCount();
-            return true;
-        }
-    }
-    return false;
-}
-
-// Waits for a posting thread, the next timer or (with native windows) the next poll of input.
-void WaitForWork()
-{
-    auto& s = State();
-    std::unique_lock<std::mutex> guard(s.lock);
-    if (!s.posted.empty())
-        return;
-    auto limit = Clock::now() + std::chrono::milliseconds(Backend::IsInitialized() ? 8 : 50);
-    for (auto& t : s.timers)
-        if (t.due < limit)
-            limit = t.due;
-    s.wake.wait_until(guard, limit, [&] { return !s.posted.empty(); });
-}
-
-bool RunIdleHook()
-{
-    auto& s = State();
-    if (!s.idleHook || s.inIdle)
-        return false;
-    s.inIdle = true;
-    auto hook = s.idleHook;
-    hook();
-    s.inIdle = false;
-    return true;
 }
 
 } // namespace
@@ -230,8 +125,7 @@ HWND RegisterWindow(CWindowWnd* wnd, HWND owner, const std::wstring& className, 
     rec.exStyle = exStyle;
     rec.rect = rc;
     rec.restoreRect = rc;
-    std::lock_guard<std::mutex> guard(s.lock);
-    s.live.insert(id);
+    CMessageQueue::Instance().OpenWindow(HandleOf(id));
     return HandleOf(id);
 }
 
@@ -244,12 +138,8 @@ bool CreateNative(HWND hWnd)
     rec->native = Backend::CreateNativeWindow(hWnd, rec->title, rec->rect);
     if (rec->native)
         return true;
-    auto& s = State();
-    {
-        std::lock_guard<std::mutex> guard(s.lock);
-        s.live.erase(IdOf(hWnd));
-    }
-    s.windows.erase(IdOf(hWnd));
+    CMessageQueue::Instance().CloseWindow(hWnd);
+    State().windows.erase(IdOf(hWnd));
     return false;
 }
 
@@ -305,14 +195,28 @@ void Validate(HWND hWnd)
         rec->invalid = false;
 }
 
-bool PostInput(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+bool TakePaint(MSG* msg)
 {
-    return PostMessage(hWnd, uMsg, wParam, lParam);
+    for (auto& [id, rec] : State().windows) {
+        if (rec.invalid && rec.visible && !rec.iconic && !rec.destroying && rec.wnd) {
+            *msg = MSG{};
+            msg->hwnd = HandleOf(id);
+            msg->message = WM_PAINT;
+            msg->time = CMessageQueue::TickCount();
+            return true;
+        }
+    }
+    return false;
 }
 
-void SetIdleHook(std::function<void()> hook)
+void PollNativeEvents()
 {
-    State().idleHook = std::move(hook);
+    Backend::PollEvents(OnBackendEvent);
+}
+
+int NativePollIntervalMs()
+{
+    return Backend::IsInitialized() ? 8 : 50;
 }
 
 bool InsideRegion(const _tagRegion& region, int x, int y)
@@ -335,29 +239,6 @@ bool InsideRegion(const _tagRegion& region, int x, int y)
 
 // ---- Messages ------------------------------------------------------------------------------------------
 
-bool PostMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
-    auto& s = State();
-    {
-        std::lock_guard<std::mutex> guard(s.lock);
-        if (!s.live.count(IdOf(hWnd)))
-            return false;
-        PostLocked(s, hWnd, uMsg, wParam, lParam);
-    }
-    s.wake.notify_one();
-    return true;
-}
-
-void PostQuitMessage(int exitCode)
-{
-    auto& s = State();
-    {
-        std::lock_guard<std::mutex> guard(s.lock);
-        PostLocked(s, nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0);
-    }
-    s.wake.notify_one();
-}
-
 LRESULT SendMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
     _tagWindowRecord* rec = Find(hWnd);
@@ -367,58 +248,6 @@ LRESULT SendMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
         rec->invalid = false;
     return CWindowWnd::WindowProc(rec->wnd, hWnd, uMsg, wParam, lParam);
 }
-
-bool GetMessage(MSG* msg)
-{
-    for (;;) {
-        if (TakeMessage(msg))
-            return msg->message != WM_QUIT;
-        Backend::PollEvents(OnBackendEvent);
-        if (TakeMessage(msg))
-            return msg->message != WM_QUIT;
-        if (RunIdleHook() && TakeMessage(msg))
-            return msg->message != WM_QUIT;
-        WaitForWork();
-    }
-}
-
-namespace WindowSystem {
-// One round for loops that must not block: takes a message when one is waiting (or arrives within
-// `waitMs`); false when none did.
-bool PeekMessageWait(MSG* msg, int waitMs)
-{
-    if (TakeMessage(msg))
-        return true;
-    Backend::PollEvents(OnBackendEvent);
-    if (TakeMessage(msg))
-        return true;
-    if (waitMs > 0) {
-        auto& s = State();
-        std::unique_lock<std::mutex> guard(s.lock);
-        auto limit = Clock::now() + std::chrono::milliseconds(waitMs);
-        for (auto& t : s.timers)
-            if (t.due < limit)
-                limit = t.due;
-        s.wake.wait_until(guard, limit, [&] { return !s.posted.empty(); });
-    }
-    return TakeMessage(msg);
-}
-void NoteQuit(int code)
-{
-    State().quitSeen = true;
-    State().quitCode = code;
-}
-
-bool TakeQuit(int* code)
-{
-    auto& s = State();
-    bool seen = s.quitSeen;
-    if (seen && code)
-        *code = s.quitCode;
-    s.quitSeen = false;
-    return seen;
-}
-} // namespace WindowSystem
 
 LRESULT DispatchMessage(const MSG* msg)
 {
@@ -515,38 +344,6 @@ LRESULT DefWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM)
     }
 }
 
-UINT_PTR SetTimer(HWND hWnd, UINT_PTR id, UINT elapse, void*)
-{
-    auto& s = State();
-    {
-        std::lock_guard<std::mutex> guard(s.lock);
-        if (!s.live.count(IdOf(hWnd)))
-            return 0;
-        auto due = Clock::now() + std::chrono::milliseconds(elapse);
-        bool found = false;
-        for (auto& t : s.timers) {
-            if (t.hWnd == hWnd && t.id == id) {
-                t.elapse = elapse;
-                t.due = due;
-                found = true;
-            }
-        }
-        if (!found)
-            s.timers.push_back(_tagTimer{hWnd, id, elapse, due});
-    }
-    s.wake.notify_one();
-    return id;
-}
-
-bool KillTimer(HWND hWnd, UINT_PTR id)
-{
-    auto& s = State();
-    std::lock_guard<std::mutex> guard(s.lock);
-    auto before = s.timers.size();
-    std::erase_if(s.timers, [&](const _tagTimer& t) { return t.hWnd == hWnd && t.id == id; });
-    return s.timers.size() != before;
-}
-
 // ---- Windows -------------------------------------------------------------------------------------------
 
 bool IsWindow(HWND hWnd)
@@ -572,11 +369,7 @@ bool DestroyWindow(HWND hWnd)
     rec = Find(hWnd);
     if (!rec)
         return true;
-    {
-        std::lock_guard<std::mutex> guard(s.lock);
-        s.live.erase(IdOf(hWnd));
-        std::erase_if(s.timers, [&](const _tagTimer& t) { return t.hWnd == hWnd; });
-    }
+    CMessageQueue::Instance().CloseWindow(hWnd);
     void* native = rec->native;
     CWindowWnd* wnd = rec->wnd;
     HWND owner = rec->owner;
