@@ -69,6 +69,14 @@ LRESULT CMainWindow::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         CInstallPublic::Instance()->choice = installChosen;
         PostQuitMessage(0);
         break;
+    case WM_ENDSESSION:
+        // As when the window is closed before "Install Now" has completed: the program ends here.
+        if (wParam) {
+            installChosen = 0;
+            CInstallPublic::Instance()->choice = 0;
+            Close(IDCLOSE);
+        }
+        return 0;
     case WM_SIZE:
         ApplyRoundCorners(m_hWnd, m_PaintManager);
         break;

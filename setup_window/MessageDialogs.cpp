@@ -63,23 +63,32 @@ LRESULT CMessageDialog::OnCreate(UINT, WPARAM, LPARAM, bool& bHandled)
     return 0;
 }
 
+void CMessageDialog::Answer(int choice, UINT code)
+{
+    CInstallPublic::Instance()->choice = choice;
+    Close(code);
+}
+
 void CMessageDialog::Notify(TNotifyUI& msg)
 {
     if (msg.sType == L"click" && msg.pSender) {
         const std::wstring& name = msg.pSender->GetName();
-        CInstallPublic* context = CInstallPublic::Instance();
-        if (name == L"closebtn") {
-            context->choice = 0;
-            Close(IDCLOSE);
-        } else if (name == kind_.firstButton) {
-            context->choice = 1;
-            Close(IDOK);
-        } else if (name == kind_.secondButton) {
-            context->choice = 2;
-            Close(IDCANCEL);
-        }
+        if (name == L"closebtn")
+            Answer(0, IDCLOSE);
+        else if (name == kind_.firstButton)
+            Answer(1, IDOK);
+        else if (name == kind_.secondButton)
+            Answer(2, IDCANCEL);
     }
     WindowImplBase::Notify(msg);
+}
+
+LRESULT CMessageDialog::OnEndSession(UINT, WPARAM wParam, LPARAM, bool& bHandled)
+{
+    bHandled = true;
+    if (wParam)
+        Answer(0, IDCLOSE);
+    return 0;
 }
 
 LRESULT CMessageDialog::ResponseDefaultKeyEvent(WPARAM wParam)

@@ -103,6 +103,14 @@ LRESULT WindowImplBase::OnDestroy(UINT, WPARAM, LPARAM, bool& bHandled)
     return 0;
 }
 
+LRESULT WindowImplBase::OnEndSession(UINT, WPARAM wParam, LPARAM, bool& bHandled)
+{
+    bHandled = true;
+    if (wParam)
+        Close(IDCLOSE);
+    return 0;
+}
+
 LRESULT WindowImplBase::OnNcHitTest(UINT, WPARAM, LPARAM lParam, bool& bHandled)
 {
     bHandled = true;
@@ -158,6 +166,7 @@ LRESULT WindowImplBase::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
     case WM_CREATE: lRes = OnCreate(uMsg, wParam, lParam, bHandled); break;
     case WM_CLOSE: lRes = OnClose(uMsg, wParam, lParam, bHandled); break;
     case WM_DESTROY: lRes = OnDestroy(uMsg, wParam, lParam, bHandled); break;
+    case WM_ENDSESSION: lRes = OnEndSession(uMsg, wParam, lParam, bHandled); break;
     case WM_NCHITTEST: lRes = OnNcHitTest(uMsg, wParam, lParam, bHandled); break;
     case WM_SIZE: lRes = OnSize(uMsg, wParam, lParam, bHandled); break;
     case WM_GETMINMAXINFO: lRes = OnGetMinMaxInfo(uMsg, wParam, lParam, bHandled); break;

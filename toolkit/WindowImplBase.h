@@ -48,6 +48,9 @@ protected:
     virtual LRESULT OnCreate(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
     virtual LRESULT OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
     virtual LRESULT OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
+    // WM_ENDSESSION (UIDefs.h): closes the window with IDCLOSE, as a close without an answer. A dialog whose
+    // close button answers something overrides it to give that answer.
+    virtual LRESULT OnEndSession(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
     // The caption rule: HTCAPTION for a point with left <= x < width - right and top <= y < bottom of the
     // caption rectangle that lies on no button, option, check box, combo or edit; HTCLIENT elsewhere.
     virtual LRESULT OnNcHitTest(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);

@@ -32,6 +32,7 @@ struct _tagWindowRecord {
     bool destroying = false;
     bool invalid = true;
     bool hasRegion = false;
+    bool endSessionSent = false;
     _tagRegion region;
     void* native = nullptr;
     CPaintManagerUI* painter = nullptr;
@@ -42,6 +43,7 @@ struct _tagSystemState {
     std::map<std::uintptr_t, _tagWindowRecord> windows;
     std::uintptr_t nextId = 1;
     HWND focus = nullptr;
+    bool sessionEnding = false;
     std::vector<std::pair<RECT, RECT>> monitors;
 };
 
@@ -73,11 +75,28 @@ bool IsInputMessage(UINT msg)
     return (msg >= WM_KEYDOWN && msg <= 0x0109) || (msg >= WM_MOUSEMOVE && msg <= 0x020E) || msg == WM_MOUSELEAVE;
 }
 
+// Once the session ends, every window hears of it once, as soon as it takes input.
+void SendEndSessionWhenEnabled(HWND hWnd, _tagWindowRecord& rec)
+{
+    if (!State().sessionEnding || rec.endSessionSent || !rec.enabled || rec.destroying)
+        return;
+    rec.endSessionSent = true;
+    CMessageQueue::Instance().Post(hWnd, WM_ENDSESSION, 1, 0);
+}
+
 // Backend events: window moves and state changes update the record; the rest joins the queue.
 void OnBackendEvent(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    if (!hWnd && msg == WM_ENDSESSION) {
+        WindowSystem::EndSession();
+        return;
+    }
     _tagWindowRecord* rec = Find(hWnd);
     if (!rec)
+        return;
+    // A window disabled by a modal loop takes no input, and the desktop's close request is input: closing
+    // the owner would pull its open dialog (and the loop's caller) away underneath it.
+    if (msg == WM_SYSCOMMAND && !rec->enabled)
         return;
     if (msg == WM_MOVE) {
         int w = rec->rect.right - rec->rect.left, h = rec->rect.bottom - rec->rect.top;
@@ -101,6 +120,10 @@ LRESULT HitTest(HWND hWnd, int x, int y)
 {
     _tagWindowRecord* rec = Find(hWnd);
     if (!rec || !rec->enabled)
+        return HTCLIENT;
+    // An open drop-down list holds the mouse as a captured list would: the press belongs to it (it picks an
+    // item, or closes the list), never to a caption drag of whatever lies under or beside it.
+    if (rec->painter && rec->painter->GetDropDown())
         return HTCLIENT;
     return SendMessage(hWnd, WM_NCHITTEST, 0, MAKELPARAM(x, y));
 }
@@ -126,6 +149,7 @@ HWND RegisterWindow(CWindowWnd* wnd, HWND owner, const std::wstring& className, 
     rec.rect = rc;
     rec.restoreRect = rc;
     CMessageQueue::Instance().OpenWindow(HandleOf(id));
+    SendEndSessionWhenEnabled(HandleOf(id), rec);
     return HandleOf(id);
 }
 
@@ -135,7 +159,8 @@ bool CreateNative(HWND hWnd)
     if (!rec)
         return false;
     Backend::SetHitTestHandler(HitTest);
-    rec->native = Backend::CreateNativeWindow(hWnd, rec->title, rec->rect);
+    _tagWindowRecord* owner = Find(rec->owner);
+    rec->native = Backend::CreateNativeWindow(hWnd, rec->title, rec->rect, owner ? owner->native : nullptr);
     if (rec->native)
         return true;
     CMessageQueue::Instance().CloseWindow(hWnd);
@@ -193,6 +218,23 @@ void Validate(HWND hWnd)
 {
     if (_tagWindowRecord* rec = Find(hWnd))
         rec->invalid = false;
+}
+
+void EndSession()
+{
+    State().sessionEnding = true;
+    for (auto& [id, rec] : State().windows)
+        SendEndSessionWhenEnabled(HandleOf(id), rec);
+}
+
+void ResumeSession()
+{
+    State().sessionEnding = false;
+}
+
+LRESULT NativeHitTest(HWND hWnd, int screenX, int screenY)
+{
+    return HitTest(hWnd, screenX, screenY);
 }
 
 bool TakePaint(MSG* msg)
@@ -316,6 +358,10 @@ LRESULT DefWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM)
     case WM_CLOSE:
         DestroyWindow(hWnd);
         return 0;
+    case WM_ENDSESSION:
+        if (wParam)
+            DestroyWindow(hWnd);
+        return 0;
     case WM_NCHITTEST:
         return HTCLIENT;
     case WM_SYSCOMMAND:
@@ -438,6 +484,8 @@ bool EnableWindow(HWND hWnd, bool bEnable)
     if (rec->enabled != bEnable) {
         rec->enabled = bEnable;
         SendMessage(hWnd, WM_ENABLE, bEnable ? 1 : 0, 0);
+        if (_tagWindowRecord* still = Find(hWnd))
+            SendEndSessionWhenEnabled(hWnd, *still);
     }
     return wasDisabled;
 }

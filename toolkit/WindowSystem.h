@@ -38,6 +38,12 @@ void Present(HWND hWnd, cairo_surface_t* surface);
 void Validate(HWND hWnd);
 // Whether the pixel at a client point lies inside the window's region (true without region).
 bool InsideRegion(const _tagRegion& region, int x, int y);
+// The session ends (the backend's quit event): WM_ENDSESSION goes to every window as UIDefs.h describes.
+void EndSession();
+// Windows created from now on are not told that the session ends (tests only).
+void ResumeSession();
+// What the native window's hit test is answered (HTCAPTION starts a drag by the desktop) at a screen point.
+LRESULT NativeHitTest(HWND hWnd, int screenX, int screenY);
 // A WM_PAINT for the first visible window whose picture is out of date; false when every one is current.
 bool TakePaint(MSG* msg);
 // Turns the native windows' pending events into queued messages (and window moves into their records).

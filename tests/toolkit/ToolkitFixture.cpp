@@ -104,6 +104,7 @@ void CToolkitTest::SetUp()
 
 void CToolkitTest::TearDown()
 {
+    DuiLib::UITesting::ResumeSession();
     DuiLib::UITesting::SetIdleHook(nullptr);
     Drain();
     DuiLib::UITesting::TakeQuit();

@@ -185,6 +185,26 @@ TEST_F(CComboTest, AClickOutsideTheOpenListClosesItAndIsSwallowed)
     EXPECT_TRUE(selects.empty());
 }
 
+TEST_F(CComboTest, WhileTheListIsOpenNoPressStartsACaptionDrag)
+{
+    frame.onMessage = [](UINT uMsg, WPARAM, LPARAM, bool& handled) -> LRESULT {
+        handled = uMsg == WM_NCHITTEST;
+        return HTCAPTION;  // a window whose every point drags
+    };
+    RECT window;
+    GetWindowRect(frame, &window);
+    RECT list = combo->GetDropDownRect();
+    const POINT points[] = {{(list.left + list.right) / 2, (list.top + list.bottom) / 2}, {5, 190}};
+    for (POINT pt : points)
+        EXPECT_EQ(UITesting::NativeHitTest(frame, window.left + pt.x, window.top + pt.y), HTCAPTION);
+    ASSERT_TRUE(combo->ShowDropDown(true));
+    for (POINT pt : points)
+        EXPECT_EQ(UITesting::NativeHitTest(frame, window.left + pt.x, window.top + pt.y), HTCLIENT)
+            << pt.x << "," << pt.y << ": over the list or beside it";
+    combo->ShowDropDown(false);
+    EXPECT_EQ(UITesting::NativeHitTest(frame, window.left + 5, window.top + 190), HTCAPTION);
+}
+
 TEST_F(CComboTest, ArrowKeysOnTheFocusedBoxChangeTheSelection)
 {
     combo->SelectItem(0, true);
