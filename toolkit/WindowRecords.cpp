@@ -39,18 +39,18 @@ struct _tagWindowRecord {
 };
 
 // The records belong to the user-interface thread; posting threads reach only the message queue.
-struct _tagSystemState {
-    std::map<std::uintptr_t, _tagWindowRecord> windows;
+struct _tagWindowTable {
+    std::map<std::uintptr_t, _tagWindowRecord> records;
     std::uintptr_t nextId = 1;
     HWND focus = nullptr;
     bool sessionEnding = false;
     std::vector<std::pair<RECT, RECT>> monitors;
 };
 
-_tagSystemState& State()
+_tagWindowTable& Table()
 {
-    static _tagSystemState state;
-    return state;
+    static _tagWindowTable table;
+    return table;
 }
 
 std::uintptr_t IdOf(HWND hWnd)
@@ -65,7 +65,7 @@ HWND HandleOf(std::uintptr_t id)
 
 _tagWindowRecord* Find(HWND hWnd)
 {
-    auto& windows = State().windows;
+    auto& windows = Table().records;
     auto it = windows.find(IdOf(hWnd));
     return it == windows.end() ? nullptr : &it->second;
 }
@@ -78,7 +78,7 @@ bool IsInputMessage(UINT msg)
 // Once the session ends, every window hears of it once, as soon as it takes input.
 void SendEndSessionWhenEnabled(HWND hWnd, _tagWindowRecord& rec)
 {
-    if (!State().sessionEnding || rec.endSessionSent || !rec.enabled || rec.destroying)
+    if (!Table().sessionEnding || rec.endSessionSent || !rec.enabled || rec.destroying)
         return;
     rec.endSessionSent = true;
     CMessageQueue::Instance().Post(hWnd, WM_ENDSESSION, 1, 0);
@@ -137,9 +137,9 @@ namespace WindowSystem {
 HWND RegisterWindow(CWindowWnd* wnd, HWND owner, const std::wstring& className, const std::wstring& title,
                     DWORD style, DWORD exStyle, const RECT& rc)
 {
-    auto& s = State();
+    auto& s = Table();
     std::uintptr_t id = s.nextId++;
-    _tagWindowRecord& rec = s.windows[id];
+    _tagWindowRecord& rec = s.records[id];
     rec.wnd = wnd;
     rec.owner = Find(owner) ? owner : nullptr;
     rec.className = className;
@@ -164,7 +164,7 @@ bool CreateNative(HWND hWnd)
     if (rec->native)
         return true;
     CMessageQueue::Instance().CloseWindow(hWnd);
-    State().windows.erase(IdOf(hWnd));
+    Table().records.erase(IdOf(hWnd));
     return false;
 }
 
@@ -222,14 +222,14 @@ void Validate(HWND hWnd)
 
 void EndSession()
 {
-    State().sessionEnding = true;
-    for (auto& [id, rec] : State().windows)
+    Table().sessionEnding = true;
+    for (auto& [id, rec] : Table().records)
         SendEndSessionWhenEnabled(HandleOf(id), rec);
 }
 
 void ResumeSession()
 {
-    State().sessionEnding = false;
+    Table().sessionEnding = false;
 }
 
 LRESULT NativeHitTest(HWND hWnd, int screenX, int screenY)
@@ -239,7 +239,7 @@ LRESULT NativeHitTest(HWND hWnd, int screenX, int screenY)
 
 bool TakePaint(MSG* msg)
 {
-    for (auto& [id, rec] : State().windows) {
+    for (auto& [id, rec] : Table().records) {
         if (rec.invalid && rec.visible && !rec.iconic && !rec.destroying && rec.wnd) {
             *msg = MSG{};
             msg->hwnd = HandleOf(id);
@@ -399,13 +399,13 @@ bool IsWindow(HWND hWnd)
 
 bool DestroyWindow(HWND hWnd)
 {
-    auto& s = State();
+    auto& s = Table();
     _tagWindowRecord* rec = Find(hWnd);
     if (!rec || rec->destroying)
         return false;
     rec->destroying = true;
     std::vector<HWND> owned;
-    for (auto& [id, other] : s.windows)
+    for (auto& [id, other] : s.records)
         if (other.owner == hWnd && !other.destroying)
             owned.push_back(HandleOf(id));
     for (HWND o : owned)
@@ -419,7 +419,7 @@ bool DestroyWindow(HWND hWnd)
     void* native = rec->native;
     CWindowWnd* wnd = rec->wnd;
     HWND owner = rec->owner;
-    s.windows.erase(IdOf(hWnd));
+    s.records.erase(IdOf(hWnd));
     if (s.focus == hWnd)
         s.focus = owner;
     Backend::DestroyNativeWindow(native);
@@ -462,7 +462,7 @@ bool ShowWindow(HWND hWnd, int nCmdShow)
         Backend::ShowNativeWindow(rec->native, true);
         if (nCmdShow != SW_SHOWNOACTIVATE) {
             Backend::RaiseNativeWindow(rec->native);
-            State().focus = hWnd;
+            Table().focus = hWnd;
         }
         SendMessage(hWnd, WM_SHOWWINDOW, 1, 0);
     }
@@ -669,18 +669,18 @@ bool SetForegroundWindow(HWND hWnd)
     if (!rec)
         return false;
     Backend::RaiseNativeWindow(rec->native);
-    State().focus = hWnd;
+    Table().focus = hWnd;
     return true;
 }
 
 HWND GetFocus()
 {
-    return Find(State().focus) ? State().focus : nullptr;
+    return Find(Table().focus) ? Table().focus : nullptr;
 }
 
 HWND FindWindow(LPCTSTR className, LPCTSTR windowName)
 {
-    for (auto& [id, rec] : State().windows) {
+    for (auto& [id, rec] : Table().records) {
         if (rec.destroying)
             continue;
         if (className && rec.className != className)
@@ -699,7 +699,7 @@ HMONITOR MonitorFromWindow(HWND hWnd, DWORD flags)
         return nullptr;
     RECT bounds, work;
     Backend::GetDisplayRects(rec ? rec->rect : RECT{}, &bounds, &work);
-    auto& monitors = State().monitors;
+    auto& monitors = Table().monitors;
     for (std::size_t i = 0; i < monitors.size(); ++i)
         if (monitors[i].first == bounds && monitors[i].second == work)
             return reinterpret_cast<HMONITOR>(i + 1);
@@ -710,7 +710,7 @@ HMONITOR MonitorFromWindow(HWND hWnd, DWORD flags)
 bool GetMonitorInfo(HMONITOR hMonitor, MONITORINFO* info)
 {
     auto index = reinterpret_cast<std::uintptr_t>(hMonitor);
-    auto& monitors = State().monitors;
+    auto& monitors = Table().monitors;
     if (!info || index == 0 || index > monitors.size())
         return false;
     info->rcMonitor = monitors[index - 1].first;
