@@ -133,7 +133,8 @@ bool Initialize(std::string* whyNot)
     // works); only a real request to stop becomes the end of the session.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // Left to itself SDL falls back to its offscreen driver, and the program would run on unseen.
-    if (!SDL_getenv("SDL_VIDEODRIVER")) {
+    const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+    if (!requested || !*requested) {
         std::string visible;
         for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
             std::string name = SDL_GetVideoDriver(i);
