@@ -1,5 +1,7 @@
 #include "common/TextHelpers.h"
 
+#include <climits>
+
 namespace {
 
 bool IsSpace(unsigned ch)
@@ -19,7 +21,41 @@ Str Trim(const Str& text)
     return text.substr(first, last - first);
 }
 
+template <typename Char>
+std::optional<int> LeadingInt(std::basic_string_view<Char> text)
+{
+    size_t i = 0;
+    while (i < text.size() && IsSpace(static_cast<unsigned>(text[i])))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == Char('+') || text[i] == Char('-')))
+        negative = text[i++] == Char('-');
+    long long value = 0;
+    size_t digits = 0;
+    for (; i < text.size() && text[i] >= Char('0') && text[i] <= Char('9'); ++i, ++digits) {
+        value = value * 10 + (text[i] - Char('0'));
+        if (value > 1LL + INT_MAX)
+            return std::nullopt;
+    }
+    if (digits == 0)
+        return std::nullopt;
+    value = negative ? -value : value;
+    if (value > INT_MAX || value < INT_MIN)
+        return std::nullopt;
+    return static_cast<int>(value);
+}
+
 } // namespace
+
+std::optional<int> ParseLeadingInt(std::wstring_view text)
+{
+    return LeadingInt(text);
+}
+
+std::optional<int> ParseLeadingInt(std::string_view text)
+{
+    return LeadingInt(text);
+}
 
 std::string WideToUtf8(const std::wstring& text)
 {

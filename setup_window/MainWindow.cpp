@@ -55,6 +55,10 @@ void CMainWindow::OnFinalMessage(HWND)
 
 LRESULT CMainWindow::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
+    LRESULT result = 0;
+    // WM_SYSCOMMAND's SC_CLOSE destroys the window and with it this object: nothing of it is used after.
+    if (FrameAnswerMessage(m_hWnd, m_PaintManager, uMsg, wParam, lParam, kWindowExemptClasses, result))
+        return result;
     switch (uMsg) {
     case WM_CREATE:
         return OnCreate();
@@ -65,25 +69,20 @@ LRESULT CMainWindow::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         CInstallPublic::Instance()->choice = installChosen;
         PostQuitMessage(0);
         break;
+    case WM_ENDSESSION:
+        // As when the window is closed before "Install Now" has completed: the program ends here.
+        if (wParam) {
+            installChosen = 0;
+            CInstallPublic::Instance()->choice = 0;
+            Close(IDCLOSE);
+        }
+        return 0;
     case WM_SIZE:
-        FrameRoundRegion(m_hWnd, m_PaintManager);
+        ApplyRoundCorners(m_hWnd, m_PaintManager);
         break;
     case WM_GETMINMAXINFO:
-        FrameMinMaxInfo(m_hWnd, reinterpret_cast<MINMAXINFO*>(lParam));
+        MaximizeToWorkArea(m_hWnd, reinterpret_cast<MINMAXINFO*>(lParam));
         break;
-    case WM_NCHITTEST:
-        return FrameHitTest(m_hWnd, m_PaintManager, lParam, kWindowExemptClasses);
-    case WM_NCLBUTTONDBLCLK:
-        return 0;
-    case WM_SYSCOMMAND: {
-        HWND hWnd = m_hWnd;
-        bool wasZoomed = IsZoomed(hWnd);
-        LRESULT result = CWindowWnd::HandleMessage(uMsg, wParam, lParam);
-        // SC_CLOSE destroys the window and with it this object.
-        if (IsWindow(hWnd))
-            FrameSyncMaxButtons(m_PaintManager, wasZoomed, IsZoomed(hWnd));
-        return result;
-    }
     case WM_TIMER:
         // The window's own timers; the paint manager's control timers (the edit's caret) pass on.
         if (wParam == kTimerInit) {
@@ -94,7 +93,6 @@ LRESULT CMainWindow::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
     default:
         break;
     }
-    LRESULT result = 0;
     if (m_PaintManager.MessageHandler(uMsg, wParam, lParam, result))
         return result;
     return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
@@ -102,16 +100,8 @@ LRESULT CMainWindow::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 
 LRESULT CMainWindow::OnCreate()
 {
-    FrameDropCaption(m_hWnd);
-    m_PaintManager.Init(m_hWnd);
-    CDialogBuilder builder;
-    CControlUI* root = builder.Create(L"MainUI.xml", nullptr, nullptr, &m_PaintManager);
-    if (!root)
+    if (!FrameCreate(*this, m_PaintManager, this, L"MainUI.xml"))
         return -1;
-    m_PaintManager.AttachDialog(root);
-    m_PaintManager.AddNotifier(this);
-    SetIcon(129);
-    FrameFitToLayout(m_hWnd, m_PaintManager);
     InitControls();
     return 0;
 }

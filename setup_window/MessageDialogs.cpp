@@ -51,16 +51,8 @@ void CMessageDialog::SetMessageImage()
 LRESULT CMessageDialog::OnCreate(UINT, WPARAM, LPARAM, bool& bHandled)
 {
     bHandled = true;
-    FrameDropCaption(m_hWnd);
-    m_PaintManager.Init(m_hWnd);
-    CDialogBuilder builder;
-    CControlUI* root = builder.Create(GetSkinFile(), nullptr, nullptr, &m_PaintManager);
-    if (!root)
+    if (!FrameCreate(*this, m_PaintManager, this, GetSkinFile()))
         return -1;
-    m_PaintManager.AttachDialog(root);
-    m_PaintManager.AddNotifier(this);
-    SetIcon(129);
-    FrameFitToLayout(m_hWnd, m_PaintManager);
     if (kind_.imageFirst) {
         SetMessageImage();
         ApplyLanguage();
@@ -71,23 +63,32 @@ LRESULT CMessageDialog::OnCreate(UINT, WPARAM, LPARAM, bool& bHandled)
     return 0;
 }
 
+void CMessageDialog::Answer(int choice, UINT code)
+{
+    CInstallPublic::Instance()->choice = choice;
+    Close(code);
+}
+
 void CMessageDialog::Notify(TNotifyUI& msg)
 {
     if (msg.sType == L"click" && msg.pSender) {
         const std::wstring& name = msg.pSender->GetName();
-        CInstallPublic* context = CInstallPublic::Instance();
-        if (name == L"closebtn") {
-            context->choice = 0;
-            Close(IDCLOSE);
-        } else if (name == kind_.firstButton) {
-            context->choice = 1;
-            Close(IDOK);
-        } else if (name == kind_.secondButton) {
-            context->choice = 2;
-            Close(IDCANCEL);
-        }
+        if (name == L"closebtn")
+            Answer(0, IDCLOSE);
+        else if (name == kind_.firstButton)
+            Answer(1, IDOK);
+        else if (name == kind_.secondButton)
+            Answer(2, IDCANCEL);
     }
     WindowImplBase::Notify(msg);
+}
+
+LRESULT CMessageDialog::OnEndSession(UINT, WPARAM wParam, LPARAM, bool& bHandled)
+{
+    bHandled = true;
+    if (wParam)
+        Answer(0, IDCLOSE);
+    return 0;
 }
 
 LRESULT CMessageDialog::ResponseDefaultKeyEvent(WPARAM wParam)
@@ -95,38 +96,11 @@ LRESULT CMessageDialog::ResponseDefaultKeyEvent(WPARAM wParam)
     return wParam == VK_ESCAPE ? 1 : 0;
 }
 
-LRESULT CMessageDialog::OnNcHitTest(UINT, WPARAM, LPARAM lParam, bool& bHandled)
-{
-    bHandled = true;
-    return FrameHitTest(m_hWnd, m_PaintManager, lParam, kDialogExemptClasses);
-}
-
-LRESULT CMessageDialog::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled)
-{
-    bHandled = true;
-    HWND hWnd = m_hWnd;
-    bool wasZoomed = IsZoomed(hWnd);
-    LRESULT result = CWindowWnd::HandleMessage(uMsg, wParam, lParam);
-    // SC_CLOSE may have destroyed the window; its controls are gone then.
-    if (IsWindow(hWnd))
-        FrameSyncMaxButtons(m_PaintManager, wasZoomed, IsZoomed(hWnd));
-    return result;
-}
-
 LRESULT CMessageDialog::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
-    bool handled = false;
-    switch (uMsg) {
-    case WM_NCHITTEST:
-        return OnNcHitTest(uMsg, wParam, lParam, handled);
-    case WM_NCLBUTTONDBLCLK:
-        return 0;
-    case WM_SYSCOMMAND:
-        return OnSysCommand(uMsg, wParam, lParam, handled);
-    default:
-        break;
-    }
     LRESULT result = 0;
+    if (FrameAnswerMessage(m_hWnd, m_PaintManager, uMsg, wParam, lParam, kDialogExemptClasses, result))
+        return result;
     if (uMsg != WM_CREATE && m_PaintManager.MessageHandler(uMsg, wParam, lParam, result))
         return result;
     return WindowImplBase::HandleMessage(uMsg, wParam, lParam);

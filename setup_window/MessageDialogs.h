@@ -37,12 +37,14 @@ protected:
     std::wstring GetSkinFolder() override { return {}; }
     // Return and Escape close nothing; Escape is swallowed so that no control acts on it either.
     DuiLib::LRESULT ResponseDefaultKeyEvent(DuiLib::WPARAM wParam) override;
-    DuiLib::LRESULT OnNcHitTest(DuiLib::UINT uMsg, DuiLib::WPARAM wParam, DuiLib::LPARAM lParam, bool& bHandled) override;
-    DuiLib::LRESULT OnSysCommand(DuiLib::UINT uMsg, DuiLib::WPARAM wParam, DuiLib::LPARAM lParam, bool& bHandled) override;
     DuiLib::LRESULT OnCreate(DuiLib::UINT uMsg, DuiLib::WPARAM wParam, DuiLib::LPARAM lParam, bool& bHandled) override;
+    // The session ends: the dialog closes as by its own close button (answer 0).
+    DuiLib::LRESULT OnEndSession(DuiLib::UINT uMsg, DuiLib::WPARAM wParam, DuiLib::LPARAM lParam, bool& bHandled) override;
 
 private:
     void SetMessageImage();
+    // Writes the answer into the install context's `choice` and closes the dialog with `code`.
+    void Answer(int choice, DuiLib::UINT code);
 
     _tagDialogKind kind_;
 };

@@ -3,7 +3,6 @@
 #include "common/TextHelpers.h"
 #include "setup_window/CatalogCheck.h"
 #include "settings/MessageIds.h"
-#include "toolkit/UIContainer.h"
 #include "toolkit/UIDlgBuilder.h"
 #include "toolkit/UIManager.h"
 
@@ -127,11 +126,7 @@ std::vector<int> MarkupFonts(const std::string& text)
         size_t end = text.find('>', pos);
         if (end == std::string::npos)
             break;
-        try {
-            ids.push_back(std::stoi(text.substr(pos + 3, end - pos - 3)));
-        } catch (...) {
-            ids.push_back(-1000);
-        }
+        ids.push_back(ParseLeadingInt(std::string_view(text).substr(pos + 3, end - pos - 3)).value_or(-1000));
     }
     return ids;
 }
@@ -163,20 +158,6 @@ bool IsReadablePng(const fs::path& path)
     cairo_surface_destroy(surface);
     return ok;
 }
-
-// Stands in for the download window's own controls, so its layouts build here too.
-class CPlaceholderCallback : public DuiLib::IDialogBuilderCallback {
-public:
-    DuiLib::CControlUI* CreateControl(DuiLib::LPCTSTR pstrClass) override
-    {
-        std::wstring name = pstrClass ? pstrClass : L"";
-        std::wstring lower = name;
-        std::transform(lower.begin(), lower.end(), lower.begin(), ::towlower);
-        if (name == L"DownloadCtrl" || lower == L"animlayout")
-            return new DuiLib::CContainerUI();
-        return nullptr;
-    }
-};
 
 class CSkinChecker {
 public:
@@ -249,9 +230,7 @@ private:
         DuiLib::CPaintManagerUI manager;
         manager.Init(nullptr);
         DuiLib::CDialogBuilder builder;
-        CPlaceholderCallback callback;
-        DuiLib::CControlUI* root =
-            builder.Create(Utf8ToWide(file), nullptr, &callback, window ? &manager : nullptr);
+        DuiLib::CControlUI* root = builder.Create(Utf8ToWide(file), nullptr, nullptr, window ? &manager : nullptr);
         if (!root) {
             Add(file, "the layout does not build: " + builder.GetLastErrorText());
             return;

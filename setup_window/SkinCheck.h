@@ -17,5 +17,7 @@ struct _tagSkinFinding {
 //  - every font a layout names is in its font table, and every font family is installed;
 //  - every catalogue (po/<code>.po sources and lang/<code>/LC_MESSAGES/<code>.mo) translates all message ids.
 // Returns the findings in a stable order; empty when the skin is fine. Uses the window toolkit's layout
-// builder without a window, so it sets the toolkit's resource path to `skinDir`.
+// builder without a window, so it sets the toolkit's resource path to `skinDir`; layouts build from the
+// control registry, so the controls of the windows above this library must be registered first (a layout
+// naming an unregistered element is reported as not building).
 std::vector<_tagSkinFinding> CheckSkin(const std::string& skinDir);

@@ -31,46 +31,6 @@ LRESULT FrameHitTest(HWND hWnd, CPaintManagerUI& manager, LPARAM lParam, const s
     return exempt ? HTCLIENT : HTCAPTION;
 }
 
-void FrameMinMaxInfo(HWND hWnd, MINMAXINFO* info)
-{
-    if (!info)
-        return;
-    MONITORINFO monitor;
-    if (!GetMonitorInfo(MonitorFromWindow(hWnd, MONITOR_DEFAULTTOPRIMARY), &monitor))
-        return;
-    RECT work = monitor.rcWork;
-    OffsetRect(&work, -monitor.rcMonitor.left, -monitor.rcMonitor.top);
-    info->ptMaxPosition = POINT{work.left, work.top};
-    info->ptMaxSize = POINT{work.right, work.bottom};
-}
-
-void FrameSyncMaxButtons(CPaintManagerUI& manager, bool wasZoomed, bool isZoomed)
-{
-    if (wasZoomed == isZoomed)
-        return;
-    CControlUI* maxButton = manager.FindControl(L"maxbtn");
-    CControlUI* restoreButton = manager.FindControl(L"restorebtn");
-    if (maxButton)
-        maxButton->SetVisible(!isZoomed);
-    if (restoreButton)
-        restoreButton->SetVisible(isZoomed);
-}
-
-void FrameRoundRegion(HWND hWnd, CPaintManagerUI& manager)
-{
-    if (IsIconic(hWnd))
-        return;
-    SIZE corner = manager.GetRoundCorner();
-    if (corner.cx == 0 && corner.cy == 0)
-        return;
-    RECT rc;
-    if (!GetWindowRect(hWnd, &rc))
-        return;
-    HRGN region = CreateRoundRectRgn(0, 0, rc.right - rc.left + 1, rc.bottom - rc.top + 1, corner.cx, corner.cy);
-    SetWindowRgn(hWnd, region, true);
-    DeleteObject(region);
-}
-
 SIZE MeasureText(HDC hDC, CPaintManagerUI* manager, const std::wstring& text, int font)
 {
     if (!manager || text.empty())
@@ -96,4 +56,39 @@ void FrameFitToLayout(HWND hWnd, CPaintManagerUI& manager)
     RECT rc;
     GetWindowRect(hWnd, &rc);
     SetWindowPos(hWnd, nullptr, rc.left, rc.top, size.cx, size.cy, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+}
+
+bool FrameCreate(CWindowWnd& window, CPaintManagerUI& manager, INotifyUI* notifier, const std::wstring& skinFile,
+                 IDialogBuilderCallback* callback)
+{
+    HWND hWnd = window.GetHWND();
+    FrameDropCaption(hWnd);
+    manager.Init(hWnd);
+    CDialogBuilder builder;
+    CControlUI* root = builder.Create(skinFile, nullptr, callback, &manager);
+    if (!root)
+        return false;
+    manager.AttachDialog(root);
+    manager.AddNotifier(notifier);
+    window.SetIcon(129);
+    FrameFitToLayout(hWnd, manager);
+    return true;
+}
+
+bool FrameAnswerMessage(HWND hWnd, CPaintManagerUI& manager, UINT uMsg, WPARAM wParam, LPARAM lParam,
+                        const std::vector<std::wstring>& exemptClasses, LRESULT& result)
+{
+    switch (uMsg) {
+    case WM_NCHITTEST:
+        result = FrameHitTest(hWnd, manager, lParam, exemptClasses);
+        return true;
+    case WM_NCLBUTTONDBLCLK:
+        result = 0;
+        return true;
+    case WM_SYSCOMMAND:
+        result = SysCommandFollowingMaxButtons(hWnd, manager, wParam, lParam);
+        return true;
+    default:
+        return false;
+    }
 }

@@ -1,7 +1,11 @@
 #pragma once
 // The window-frame rules the setup window, the download window and the message dialogs share: dragging,
-// maximised size, maximise / restore buttons and the rounded shape; and MeasureText for laying out labels.
+// the creation steps, and MeasureText for laying out labels. The maximised size, the maximise / restore
+// buttons and the rounded shape are the toolkit's (toolkit/WindowFrameRules.h).
+#include "toolkit/UIBase.h"
+#include "toolkit/UIDlgBuilder.h"
 #include "toolkit/UIManager.h"
+#include "toolkit/WindowFrameRules.h"
 
 #include <string>
 #include <vector>
@@ -15,14 +19,6 @@ extern const std::vector<std::wstring> kDialogExemptClasses;  // the dialogs (te
 // everywhere else (also for a dead window).
 DuiLib::LRESULT FrameHitTest(DuiLib::HWND hWnd, DuiLib::CPaintManagerUI& manager, DuiLib::LPARAM lParam,
                              const std::vector<std::wstring>& exemptClasses);
-// WM_GETMINMAXINFO: a maximised window covers its monitor's work area.
-void FrameMinMaxInfo(DuiLib::HWND hWnd, DuiLib::MINMAXINFO* info);
-// After a system command: when the maximised state changed, "maxbtn" / "restorebtn" (where they exist)
-// show the button for the other state.
-void FrameSyncMaxButtons(DuiLib::CPaintManagerUI& manager, bool wasZoomed, bool isZoomed);
-// WM_SIZE: unless the window is minimised, gives it the rounded shape of the layout's round-corner size
-// (nothing when that size is 0, 0).
-void FrameRoundRegion(DuiLib::HWND hWnd, DuiLib::CPaintManagerUI& manager);
 
 // Width and height of `text` in the manager's font `font`, on one line; (0, 0) for an empty text or a null
 // manager. `hDC` may be null (the manager's own measuring context is used then).
@@ -37,3 +33,16 @@ inline constexpr DuiLib::DWORD kSetupDialogStyle = DuiLib::WS_POPUP | DuiLib::WS
 void FrameDropCaption(DuiLib::HWND hWnd);
 // Gives the window the client size its layout asks for, when the layout names one.
 void FrameFitToLayout(DuiLib::HWND hWnd, DuiLib::CPaintManagerUI& manager);
+
+// WM_CREATE of the windows and dialogs: drops the caption bits, binds `manager` to the window, builds
+// `skinFile` (each element offered to `callback` first, when there is one), attaches the tree, registers
+// `notifier`, sets icon 129 and gives the window its layout's size. False, attaching nothing, when the
+// layout does not build (WM_CREATE then answers -1).
+bool FrameCreate(DuiLib::CWindowWnd& window, DuiLib::CPaintManagerUI& manager, DuiLib::INotifyUI* notifier,
+                 const std::wstring& skinFile, DuiLib::IDialogBuilderCallback* callback = nullptr);
+// The frame messages the windows and dialogs answer alike, before their paint manager sees them:
+// WM_NCHITTEST (FrameHitTest with `exemptClasses`), WM_NCLBUTTONDBLCLK (nothing: no maximise by double
+// click) and WM_SYSCOMMAND (SysCommandFollowingMaxButtons, which may destroy the window). True, with the
+// answer in `result`, when `uMsg` is one of them.
+bool FrameAnswerMessage(DuiLib::HWND hWnd, DuiLib::CPaintManagerUI& manager, DuiLib::UINT uMsg, DuiLib::WPARAM wParam,
+                        DuiLib::LPARAM lParam, const std::vector<std::wstring>& exemptClasses, DuiLib::LRESULT& result);

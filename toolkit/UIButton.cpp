@@ -42,6 +42,8 @@ void CButtonUI::SetEnabled(bool bEnable)
 
 void CButtonUI::DoEvent(TEventUI& event)
 {
+    if (TrackHover(*this, event, m_uButtonState))
+        return;
     switch (event.Type) {
     case UIEVENT_BUTTONDOWN:
     case UIEVENT_DBLCLICK:
@@ -69,16 +71,6 @@ void CButtonUI::DoEvent(TEventUI& event)
                 Activate();
         }
         return;
-    case UIEVENT_MOUSEENTER:
-        if (IsEnabled()) {
-            m_uButtonState |= UISTATE_HOT;
-            Invalidate();
-        }
-        return;
-    case UIEVENT_MOUSELEAVE:
-        m_uButtonState &= ~UISTATE_HOT;
-        Invalidate();
-        return;
     case UIEVENT_KEYDOWN:
         if (IsKeyboardEnabled() && event.chKey == VK_SPACE)
             Activate();
@@ -90,16 +82,8 @@ void CButtonUI::DoEvent(TEventUI& event)
 
 void CButtonUI::SetAttribute(const std::wstring& name, const std::wstring& value)
 {
-    if (name == L"normalimage")
-        SetNormalImage(value);
-    else if (name == L"hotimage")
-        SetHotImage(value);
-    else if (name == L"pushedimage")
-        SetPushedImage(value);
-    else if (name == L"focusedimage")
-        SetFocusedImage(value);
-    else if (name == L"disabledimage")
-        SetDisabledImage(value);
+    if (m_stateImages.SetAttribute(name, value))
+        Invalidate();
     else if (name == L"hottextcolor")
         m_dwHotTextColor = ParseColor(value);
     else if (name == L"pushedtextcolor")
@@ -125,23 +109,10 @@ void CButtonUI::PaintText(HDC hDC)
 
 void CButtonUI::PaintStatusImage(HDC hDC)
 {
-    if (!IsEnabled()) {
-        if (!m_sDisabledImage.empty() && DrawImage(hDC, m_sDisabledImage))
-            return;
-    } else if (m_uButtonState & UISTATE_PUSHED) {
-        if (!m_sPushedImage.empty() && DrawImage(hDC, m_sPushedImage))
-            return;
-    } else if (m_uButtonState & UISTATE_HOT) {
-        if (m_dwHotBkColor)
-            CRenderEngine::DrawColor(hDC, m_rcItem, m_dwHotBkColor);
-        if (!m_sHotImage.empty() && DrawImage(hDC, m_sHotImage))
-            return;
-    } else if (IsFocused()) {
-        if (!m_sFocusedImage.empty() && DrawImage(hDC, m_sFocusedImage))
-            return;
-    }
-    if (!m_sNormalImage.empty())
-        DrawImage(hDC, m_sNormalImage);
+    UINT state = VisualState(*this, m_uButtonState);
+    if ((state & UISTATE_HOT) && !(state & (UISTATE_DISABLED | UISTATE_PUSHED)) && m_dwHotBkColor)
+        CRenderEngine::DrawColor(hDC, m_rcItem, m_dwHotBkColor);
+    m_stateImages.Draw(*this, hDC, state);
 }
 
 // ---- Options ---------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // An option (and a check box) sends "click" first and changes its selected state afterwards, so a "click"
 // handler reads the state from before the click.
 #include "toolkit/UILabel.h"
+#include "toolkit/UIStateImages.h"
 
 namespace DuiLib {
 
@@ -17,15 +18,6 @@ public:
     void SetEnabled(bool bEnable = true) override;
     void DoEvent(TEventUI& event) override;
 
-    void SetNormalImage(const std::wstring& s) { m_sNormalImage = s; Invalidate(); }
-    void SetHotImage(const std::wstring& s) { m_sHotImage = s; Invalidate(); }
-    void SetPushedImage(const std::wstring& s) { m_sPushedImage = s; Invalidate(); }
-    void SetFocusedImage(const std::wstring& s) { m_sFocusedImage = s; Invalidate(); }
-    void SetDisabledImage(const std::wstring& s) { m_sDisabledImage = s; Invalidate(); }
-    const std::wstring& GetNormalImage() const { return m_sNormalImage; }
-    const std::wstring& GetHotImage() const { return m_sHotImage; }
-    const std::wstring& GetPushedImage() const { return m_sPushedImage; }
-    const std::wstring& GetDisabledImage() const { return m_sDisabledImage; }
     UINT GetButtonState() const { return m_uButtonState; }
 
     void SetAttribute(const std::wstring& name, const std::wstring& value) override;
@@ -37,7 +29,7 @@ protected:
     DWORD m_dwHotTextColor = 0;
     DWORD m_dwPushedTextColor = 0;
     DWORD m_dwHotBkColor = 0;
-    std::wstring m_sNormalImage, m_sHotImage, m_sPushedImage, m_sFocusedImage, m_sDisabledImage;
+    CStateImages m_stateImages;
 };
 
 class COptionUI : public CButtonUI {

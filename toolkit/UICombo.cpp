@@ -1,6 +1,7 @@
 // The combo box and its list items.
 #include "toolkit/UICombo.h"
 
+#include "common/TextHelpers.h"
 #include "toolkit/UIRender.h"
 
 #include <cairo.h>
@@ -296,13 +297,7 @@ void CComboUI::PaintDropDown(HDC hDC)
 
 void CComboUI::SetAttribute(const std::wstring& name, const std::wstring& value)
 {
-    auto toInt = [](const std::wstring& v) {
-        try {
-            return std::stoi(v);
-        } catch (...) {
-            return 0;
-        }
-    };
+    auto toInt = [](const std::wstring& v) { return ParseLeadingInt(v).value_or(0); };
     if (name == L"font")
         m_iFont = toInt(value);
     else if (name == L"itemfont")
@@ -323,15 +318,7 @@ void CComboUI::SetAttribute(const std::wstring& name, const std::wstring& value)
         m_iDropHeight = ParseRect(value).top > 0 ? ParseRect(value).top : 200;
     else if (name == L"textpadding")
         m_rcTextPadding = ParseRect(value);
-    else if (name == L"normalimage")
-        m_sNormalImage = value;
-    else if (name == L"hotimage")
-        m_sHotImage = value;
-    else if (name == L"pushedimage")
-        m_sPushedImage = value;
-    else if (name == L"disabledimage")
-        m_sDisabledImage = value;
-    else
+    else if (!m_stateImages.SetAttribute(name, value))
         CContainerUI::SetAttribute(name, value);
 }
 
@@ -357,25 +344,19 @@ bool CComboUI::Activate()
 
 void CComboUI::DoEvent(TEventUI& event)
 {
+    if (TrackHover(*this, event, m_uInputState))
+        return;
     switch (event.Type) {
     case UIEVENT_BUTTONDOWN:
     case UIEVENT_DBLCLICK:
         if (IsEnabled()) {
-            m_uButtonState |= UISTATE_PUSHED | kCaptured;
+            m_uInputState |= UISTATE_PUSHED | kCaptured;
             Invalidate();
             Activate();
         }
         return;
     case UIEVENT_BUTTONUP:
-        m_uButtonState &= ~(UISTATE_PUSHED | kCaptured);
-        Invalidate();
-        return;
-    case UIEVENT_MOUSEENTER:
-        m_uButtonState |= UISTATE_HOT;
-        Invalidate();
-        return;
-    case UIEVENT_MOUSELEAVE:
-        m_uButtonState &= ~UISTATE_HOT;
+        m_uInputState &= ~(UISTATE_PUSHED | kCaptured);
         Invalidate();
         return;
     case UIEVENT_KEYDOWN:
@@ -398,43 +379,34 @@ void CComboUI::DoEvent(TEventUI& event)
 
 void CComboUI::DoPaint(HDC hDC, const RECT& rcPaint)
 {
-    RECT rc;
-    if (!IntersectRect(&rc, &rcPaint, &m_rcItem))
+    // The items belong to the drop-down list: the box paints as a single control.
+    CControlUI::DoPaint(hDC, rcPaint);
+}
+
+void CComboUI::PaintStatusImage(HDC hDC)
+{
+    if (m_stateImages.Draw(*this, hDC, VisualState(*this, m_uInputState)))
         return;
-    cairo_save(hDC);
-    cairo_rectangle(hDC, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
-    cairo_clip(hDC);
-    PaintBkColor(hDC);
-    PaintBkImage(hDC);
-    const std::wstring* image = &m_sNormalImage;
-    if (!IsEnabled() && !m_sDisabledImage.empty())
-        image = &m_sDisabledImage;
-    else if ((m_uButtonState & UISTATE_PUSHED) && !m_sPushedImage.empty())
-        image = &m_sPushedImage;
-    else if ((m_uButtonState & UISTATE_HOT) && !m_sHotImage.empty())
-        image = &m_sHotImage;
-    bool drewImage = !image->empty() && DrawImage(hDC, *image);
-    if (!drewImage) {
-        // No skin picture: a plain chevron marks the box as a drop-down.
-        double cx = m_rcItem.right - 12, cy = (m_rcItem.top + m_rcItem.bottom) / 2.0;
-        cairo_set_source_rgba(hDC, 0.35, 0.35, 0.35, 1.0);
-        cairo_set_line_width(hDC, 1.5);
-        cairo_move_to(hDC, cx - 4, cy - 2);
-        cairo_line_to(hDC, cx, cy + 2);
-        cairo_line_to(hDC, cx + 4, cy - 2);
-        cairo_stroke(hDC);
-    }
-    if (m_pManager) {
-        DWORD color = m_dwTextColor ? m_dwTextColor : m_pManager->GetDefaultFontColor();
-        if (!IsEnabled())
-            color = m_pManager->GetDefaultDisabledColor();
-        RECT text{m_rcItem.left + m_rcTextPadding.left, m_rcItem.top + m_rcTextPadding.top,
-                  m_rcItem.right - m_rcTextPadding.right, m_rcItem.bottom - m_rcTextPadding.bottom};
-        CRenderEngine::DrawText(hDC, m_pManager, text, GetText(), color, m_iFont,
-                                DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
-    }
-    PaintBorder(hDC);
-    cairo_restore(hDC);
+    // No skin picture: a plain chevron marks the box as a drop-down.
+    double cx = m_rcItem.right - 12, cy = (m_rcItem.top + m_rcItem.bottom) / 2.0;
+    cairo_set_source_rgba(hDC, 0.35, 0.35, 0.35, 1.0);
+    cairo_set_line_width(hDC, 1.5);
+    cairo_move_to(hDC, cx - 4, cy - 2);
+    cairo_line_to(hDC, cx, cy + 2);
+    cairo_line_to(hDC, cx + 4, cy - 2);
+    cairo_stroke(hDC);
+}
+
+void CComboUI::PaintText(HDC hDC)
+{
+    if (!m_pManager)
+        return;
+    DWORD color = m_dwTextColor ? m_dwTextColor : m_pManager->GetDefaultFontColor();
+    if (!IsEnabled())
+        color = m_pManager->GetDefaultDisabledColor();
+    RECT text{m_rcItem.left + m_rcTextPadding.left, m_rcItem.top + m_rcTextPadding.top,
+              m_rcItem.right - m_rcTextPadding.right, m_rcItem.bottom - m_rcTextPadding.bottom};
+    CRenderEngine::DrawText(hDC, m_pManager, text, GetText(), color, m_iFont, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
 }
 
 } // namespace DuiLib

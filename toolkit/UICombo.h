@@ -5,6 +5,7 @@
 // lParam = previous index.
 #include "toolkit/UIContainer.h"
 #include "toolkit/UILabel.h"
+#include "toolkit/UIStateImages.h"
 
 namespace DuiLib {
 
@@ -66,6 +67,8 @@ public:
     void SetPos(RECT rc, bool bNeedInvalidate = true) override;
     void DoEvent(TEventUI& event) override;
     void DoPaint(HDC hDC, const RECT& rcPaint) override;
+    void PaintStatusImage(HDC hDC) override;
+    void PaintText(HDC hDC) override;
     bool Activate() override;
 
 private:
@@ -86,8 +89,8 @@ private:
     DWORD m_dwItemHotBkColor = 0xFFE8F0FE;
     DWORD m_dwItemSelectedBkColor = 0xFFCCE0FF;
     RECT m_rcTextPadding{4, 0, 24, 0};
-    std::wstring m_sNormalImage, m_sHotImage, m_sPushedImage, m_sDisabledImage;
-    UINT m_uButtonState = 0;
+    CStateImages m_stateImages;
+    UINT m_uInputState = 0;
 };
 
 } // namespace DuiLib

@@ -1,6 +1,7 @@
 // CControlUI: state, geometry, attributes and the default painting of every control.
 #include "toolkit/UIControl.h"
 
+#include "common/TextHelpers.h"
 #include "toolkit/UIRender.h"
 
 #include <cairo.h>
@@ -47,11 +48,7 @@ RECT ParseRect(const std::wstring& value)
     for (int i = 0; i < 4 && pos <= value.size(); ++i) {
         std::size_t end = value.find(L',', pos);
         std::wstring part = value.substr(pos, end == std::wstring::npos ? std::wstring::npos : end - pos);
-        try {
-            parts[i] = part.empty() ? 0 : std::stoi(part);
-        } catch (...) {
-            parts[i] = 0;
-        }
+        parts[i] = ParseLeadingInt(part).value_or(0);
         if (end == std::wstring::npos)
             break;
         pos = end + 1;
@@ -67,11 +64,7 @@ bool ParseBool(const std::wstring& value)
 namespace {
 int ParseInt(const std::wstring& value)
 {
-    try {
-        return std::stoi(value);
-    } catch (...) {
-        return 0;
-    }
+    return ParseLeadingInt(value).value_or(0);
 }
 } // namespace
 

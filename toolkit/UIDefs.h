@@ -67,7 +67,7 @@ struct MSG {
 enum : UINT {
     WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_MOVE = 0x0003, WM_SIZE = 0x0005,
     WM_ACTIVATE = 0x0006, WM_SETFOCUS = 0x0007, WM_KILLFOCUS = 0x0008, WM_ENABLE = 0x000A,
-    WM_PAINT = 0x000F, WM_CLOSE = 0x0010, WM_QUIT = 0x0012, WM_SHOWWINDOW = 0x0018,
+    WM_PAINT = 0x000F, WM_CLOSE = 0x0010, WM_QUIT = 0x0012, WM_ENDSESSION = 0x0016, WM_SHOWWINDOW = 0x0018,
     WM_GETMINMAXINFO = 0x0024, WM_NCDESTROY = 0x0082, WM_NCCALCSIZE = 0x0083, WM_NCHITTEST = 0x0084,
     WM_NCPAINT = 0x0085, WM_NCLBUTTONDOWN = 0x00A1, WM_NCLBUTTONDBLCLK = 0x00A3,
     WM_KEYDOWN = 0x0100, WM_KEYUP = 0x0101, WM_CHAR = 0x0102, WM_SYSKEYDOWN = 0x0104,
@@ -76,6 +76,15 @@ enum : UINT {
     WM_RBUTTONDOWN = 0x0204, WM_RBUTTONUP = 0x0205, WM_MOUSEWHEEL = 0x020A, WM_MOUSELEAVE = 0x02A3,
     WM_USER = 0x0400,
 };
+
+// WM_ENDSESSION, wParam TRUE: the session ends. The program has been asked to stop (SIGTERM, SIGINT,
+// Ctrl+C) or the desktop is logging out. The window system sends it once to every window: at once to the
+// windows that take input, to a window disabled by a modal loop once that loop has ended and the window is
+// enabled again (so an open modal dialog ends before its owner hears of it), and at creation to windows
+// created afterwards. A window answers it on its own thread by ending as its own close button would,
+// without asking the user anything: a modal dialog closes with the answer of its close button, a window
+// that runs work stops that work cleanly (keeping what can be reused) and then closes, and the program
+// then ends through its usual path. The default handling (DefWindowProc) destroys the window.
 
 // WM_SYSCOMMAND codes.
 enum : UINT { SC_SIZE = 0xF000, SC_MOVE = 0xF010, SC_MINIMIZE = 0xF020, SC_MAXIMIZE = 0xF030,
@@ -148,8 +157,8 @@ void PostQuitMessage(int exitCode);
 bool GetMessage(MSG* msg);
 // Hands the message to its window's handler. Input to a disabled window is dropped.
 LRESULT DispatchMessage(const MSG* msg);
-// The default handling: WM_CLOSE destroys the window, WM_SYSCOMMAND minimises, maximises, restores or
-// closes, WM_NCHITTEST answers HTCLIENT; everything else answers 0.
+// The default handling: WM_CLOSE and WM_ENDSESSION destroy the window, WM_SYSCOMMAND minimises,
+// maximises, restores or closes, WM_NCHITTEST answers HTCLIENT; everything else answers 0.
 LRESULT DefWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
 // Starts or restarts timer `id` of the window; it posts WM_TIMER (wParam = id) every `elapse` ms until

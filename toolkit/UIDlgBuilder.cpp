@@ -2,36 +2,14 @@
 #include "toolkit/UIDlgBuilder.h"
 
 #include "common/TextHelpers.h"
-#include "toolkit/UIButton.h"
-#include "toolkit/UICombo.h"
 #include "toolkit/UIContainer.h"
-#include "toolkit/UIEdit.h"
-#include "toolkit/UILabel.h"
-#include "toolkit/UIProgress.h"
+#include "toolkit/UIControlRegistry.h"
 
 #include <pugixml.hpp>
 
 #include <memory>
 
 namespace DuiLib {
-
-CControlUI* CreateBuiltinControl(const std::wstring& className)
-{
-    if (className == L"Control") return new CControlUI;
-    if (className == L"Container") return new CContainerUI;
-    if (className == L"VerticalLayout") return new CVerticalLayoutUI;
-    if (className == L"HorizontalLayout") return new CHorizontalLayoutUI;
-    if (className == L"Label") return new CLabelUI;
-    if (className == L"Text") return new CTextUI;
-    if (className == L"Button") return new CButtonUI;
-    if (className == L"Option") return new COptionUI;
-    if (className == L"CheckBox") return new CCheckBoxUI;
-    if (className == L"Combo") return new CComboUI;
-    if (className == L"ListLabelElement") return new CListLabelElementUI;
-    if (className == L"Edit") return new CEditUI;
-    if (className == L"Progress") return new CProgressUI;
-    return nullptr;
-}
 
 namespace {
 
@@ -47,14 +25,14 @@ public:
     CControlUI* Parse(const pugi::xml_node& node)
     {
         std::wstring name = Wide(node.name());
-        CControlUI* control = m_callback ? m_callback->CreateControl(name.c_str()) : nullptr;
-        if (!control)
-            control = CreateBuiltinControl(name);
-        if (!control) {
+        std::unique_ptr<CControlUI> owner(m_callback ? m_callback->CreateControl(name.c_str()) : nullptr);
+        if (!owner)
+            owner = CControlRegistry::Instance().Create(name);
+        if (!owner) {
             m_error = "unknown element <" + std::string(node.name()) + ">";
             return nullptr;
         }
-        std::unique_ptr<CControlUI> owner(control);
+        CControlUI* control = owner.get();
         for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
             if (child.type() != pugi::node_element)
                 continue;

@@ -6,8 +6,9 @@
 
 namespace DuiLib {
 
-// Lets a window create controls of its own for element names the toolkit does not know (or to replace
-// the toolkit's own). Return null to let the toolkit create the control.
+// Lets a window create controls of its own for element names, before the control registry is asked (so it
+// may also replace a registered control). Returns a new control that the builder then owns, or null to
+// let the registry make it. Called on the building thread, once per element.
 class IDialogBuilderCallback {
 public:
     virtual CControlUI* CreateControl(LPCTSTR pstrClass) = 0;
@@ -18,9 +19,10 @@ protected:
 class CDialogBuilder {
 public:
     // Builds `xml` (a file name below the resource path, or the layout text itself when it starts with
-    // "<"). With a manager, the Window element's attributes and the Font table go to it. With a parent,
-    // the built controls are added to it (the parent must be a container). Returns the root control
-    // (owned by the caller until attached), or null on a parse error, an unknown element or an empty layout;
+    // "<"). Each element becomes the callback's control or else the control registry's (CControlRegistry).
+    // With a manager, the Window element's attributes and the Font table go to it. With a parent, the built
+    // controls are added to it (the parent must be a container). Returns the root control (owned by the
+    // caller until attached), or null on a parse error, an element neither knows or an empty layout;
     // GetLastErrorText then says why.
     CControlUI* Create(const std::wstring& xml, LPCTSTR type = nullptr, IDialogBuilderCallback* pCallback = nullptr,
                        CPaintManagerUI* pManager = nullptr, CControlUI* pParent = nullptr);
@@ -29,8 +31,5 @@ public:
 private:
     std::string m_sError;
 };
-
-// Creates a toolkit control by element name ("Button", "VerticalLayout", ...); null for an unknown name.
-CControlUI* CreateBuiltinControl(const std::wstring& className);
 
 } // namespace DuiLib

@@ -59,7 +59,7 @@ void CEditUI::SetEnabled(bool bEnable)
 {
     CLabelUI::SetEnabled(bEnable);
     if (!bEnable)
-        m_uButtonState = 0;
+        m_uInputState = 0;
 }
 
 void CEditUI::SetAttribute(const std::wstring& name, const std::wstring& value)
@@ -68,20 +68,14 @@ void CEditUI::SetAttribute(const std::wstring& name, const std::wstring& value)
         SetReadOnly(ParseBool(value));
     else if (name == L"maxchar")
         SetMaxChar(static_cast<UINT>(ParseRect(value).left > 0 ? ParseRect(value).left : 255));
-    else if (name == L"normalimage")
-        m_sNormalImage = value;
-    else if (name == L"hotimage")
-        m_sHotImage = value;
-    else if (name == L"focusedimage")
-        m_sFocusedImage = value;
-    else if (name == L"disabledimage")
-        m_sDisabledImage = value;
-    else
+    else if (!m_stateImages.SetAttribute(name, value))
         CLabelUI::SetAttribute(name, value);
 }
 
 void CEditUI::DoEvent(TEventUI& event)
 {
+    if (TrackHover(*this, event, m_uInputState))
+        return;
     auto changed = [this] {
         m_bCaretShown = true;
         Invalidate();
@@ -105,14 +99,6 @@ void CEditUI::DoEvent(TEventUI& event)
             m_bCaretShown = !m_bCaretShown;
             Invalidate();
         }
-        return;
-    case UIEVENT_MOUSEENTER:
-        m_uButtonState |= UISTATE_HOT;
-        Invalidate();
-        return;
-    case UIEVENT_MOUSELEAVE:
-        m_uButtonState &= ~UISTATE_HOT;
-        Invalidate();
         return;
     case UIEVENT_BUTTONDOWN:
     case UIEVENT_DBLCLICK:
@@ -174,15 +160,11 @@ void CEditUI::DoEvent(TEventUI& event)
 
 void CEditUI::PaintStatusImage(HDC hDC)
 {
-    const std::wstring* image = &m_sNormalImage;
-    if (!IsEnabled() && !m_sDisabledImage.empty())
-        image = &m_sDisabledImage;
-    else if (IsFocused() && !m_sFocusedImage.empty())
-        image = &m_sFocusedImage;
-    else if ((m_uButtonState & UISTATE_HOT) && !m_sHotImage.empty())
-        image = &m_sHotImage;
-    if (!image->empty())
-        DrawImage(hDC, *image);
+    // A field being typed in keeps its focused look under the mouse.
+    UINT state = VisualState(*this, m_uInputState);
+    if (state & UISTATE_FOCUSED)
+        state &= ~UISTATE_HOT;
+    m_stateImages.Draw(*this, hDC, state);
 }
 
 void CEditUI::PaintText(HDC hDC)

@@ -2,6 +2,7 @@
 // A one-line text field: typing, Backspace, Delete, Left, Right, Home and End edit it; a click places the
 // caret. Every change sends "textchanged"; Return sends "return".
 #include "toolkit/UILabel.h"
+#include "toolkit/UIStateImages.h"
 
 namespace DuiLib {
 
@@ -32,8 +33,8 @@ private:
     int m_iCaret = 0;
     int m_iScroll = 0;
     bool m_bCaretShown = true;
-    UINT m_uButtonState = 0;
-    std::wstring m_sNormalImage, m_sHotImage, m_sFocusedImage, m_sDisabledImage;
+    UINT m_uInputState = 0;
+    CStateImages m_stateImages;
 };
 
 } // namespace DuiLib

@@ -1,6 +1,7 @@
 // Labels and multi-line texts.
 #include "toolkit/UILabel.h"
 
+#include "common/TextHelpers.h"
 #include "toolkit/UIRender.h"
 
 namespace DuiLib {
@@ -52,11 +53,7 @@ void CLabelUI::SetAttribute(const std::wstring& name, const std::wstring& value)
         else
             m_uTextStyle &= ~DT_END_ELLIPSIS;
     } else if (name == L"font") {
-        try {
-            SetFont(std::stoi(value));
-        } catch (...) {
-            SetFont(-1);
-        }
+        SetFont(ParseLeadingInt(value).value_or(-1));
     } else if (name == L"textcolor") {
         SetTextColor(ParseColor(value));
     } else if (name == L"disabledtextcolor") {

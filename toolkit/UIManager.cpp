@@ -7,6 +7,7 @@
 #include "toolkit/UIControl.h"
 #include "toolkit/UIRender.h"
 #include "toolkit/WindowSystem.h"
+#include "toolkit/backend/SdlBackend.h"
 
 #include <cairo.h>
 
@@ -104,6 +105,11 @@ void CPaintManagerUI::SetResourcePath(const std::wstring& path)
 const std::wstring& CPaintManagerUI::GetResourcePath()
 {
     return ResourcePath();
+}
+
+bool CPaintManagerUI::ConnectDisplay(std::string* whyNot)
+{
+    return Backend::Initialize(whyNot);
 }
 
 void CPaintManagerUI::MessageLoop()

@@ -91,6 +91,10 @@ public:
     // The folder layouts and images are read from (the skin folder); a "/" is appended when missing.
     static void SetResourcePath(const std::wstring& path);
     static const std::wstring& GetResourcePath();
+    // Connects to the desktop's display now (the first window does it by itself otherwise). False when
+    // there is no display a person could see the windows on, with a one-line reason in `whyNot`; a program
+    // calls it first to end with that reason rather than run on unseen.
+    static bool ConnectDisplay(std::string* whyNot = nullptr);
     // Runs GetMessage / DispatchMessage until WM_QUIT.
     static void MessageLoop();
     // Handles every message that is waiting now (posted messages, due timers, paints, input), then

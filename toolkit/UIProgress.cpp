@@ -1,6 +1,7 @@
 // The progress bar.
 #include "toolkit/UIProgress.h"
 
+#include "common/TextHelpers.h"
 #include "toolkit/UIRender.h"
 
 #include <cairo.h>
@@ -50,13 +51,7 @@ void CProgressUI::SetValue(int n)
 
 void CProgressUI::SetAttribute(const std::wstring& name, const std::wstring& value)
 {
-    auto toInt = [](const std::wstring& v) {
-        try {
-            return std::stoi(v);
-        } catch (...) {
-            return 0;
-        }
-    };
+    auto toInt = [](const std::wstring& v) { return ParseLeadingInt(v).value_or(0); };
     if (name == L"min")
         SetMinValue(toInt(value));
     else if (name == L"max")

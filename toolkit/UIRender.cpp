@@ -100,11 +100,7 @@ _tagImageSpec ParseImageString(const std::wstring& image)
         } else if (key == L"corner") {
             spec.corner = ParseRect(value);
         } else if (key == L"fade") {
-            try {
-                spec.fade = std::stoi(value);
-            } catch (...) {
-                spec.fade = 255;
-            }
+            spec.fade = ParseLeadingInt(value).value_or(255);
         }
         pos = close + 1;
     }
@@ -459,12 +455,7 @@ std::string CRenderEngine::HtmlToPangoMarkup(const std::wstring& text, CPaintMan
         if (tag == L"n") {
             out += "\n";
         } else if (tag.size() > 2 && tag[0] == L'f' && tag[1] == L' ') {
-            int id = 0;
-            try {
-                id = std::stoi(tag.substr(2));
-            } catch (...) {
-                id = -1;
-            }
+            int id = ParseLeadingInt(tag.substr(2)).value_or(-1);
             TFontInfo font;
             if (pManager)
                 font = *pManager->GetFont(id);

@@ -53,6 +53,21 @@ bool InjectText(HWND hWnd, const std::wstring& text)
     return true;
 }
 
+void EndSession()
+{
+    WindowSystem::EndSession();
+}
+
+void ResumeSession()
+{
+    WindowSystem::ResumeSession();
+}
+
+LRESULT NativeHitTest(HWND hWnd, int screenX, int screenY)
+{
+    return WindowSystem::NativeHitTest(hWnd, screenX, screenY);
+}
+
 bool CaptureWindow(HWND hWnd, const std::string& pngPath)
 {
     CPaintManagerUI* pm = WindowSystem::GetPainter(hWnd);

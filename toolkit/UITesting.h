@@ -23,6 +23,14 @@ bool InjectMouseWheel(HWND hWnd, int x, int y, int delta);
 bool InjectKey(HWND hWnd, WPARAM vk);
 // Queues WM_CHAR for every character of the text.
 bool InjectText(HWND hWnd, const std::wstring& text);
+// Ends the session as SIGTERM or a logout does: every window gets WM_ENDSESSION (see UIDefs.h).
+void EndSession();
+// Lets windows created from now on live again, so that one test process can end the session in several
+// tests. A real session never resumes.
+void ResumeSession();
+// What the desktop is told when it asks whether a press at the screen point starts a caption drag
+// (HTCAPTION) or belongs to the window (HTCLIENT).
+LRESULT NativeHitTest(HWND hWnd, int screenX, int screenY);
 // Paints the window now and writes its picture (client size, transparent outside the window's region)
 // to a PNG file; false when the window is dead or the file cannot be written.
 bool CaptureWindow(HWND hWnd, const std::string& pngPath);

@@ -5,6 +5,7 @@
 #include "toolkit/UICombo.h"
 #include "toolkit/UIContainer.h"
 #include "toolkit/UIControl.h"
+#include "toolkit/UIControlRegistry.h"
 #include "toolkit/UIDefs.h"
 #include "toolkit/UIDlgBuilder.h"
 #include "toolkit/UIEdit.h"
@@ -12,4 +13,5 @@
 #include "toolkit/UIManager.h"
 #include "toolkit/UIProgress.h"
 #include "toolkit/UIRender.h"
+#include "toolkit/WindowFrameRules.h"
 #include "toolkit/WindowImplBase.h"

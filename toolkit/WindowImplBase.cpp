@@ -2,6 +2,7 @@
 #include "toolkit/WindowImplBase.h"
 
 #include "toolkit/UIControl.h"
+#include "toolkit/WindowFrameRules.h"
 
 namespace DuiLib {
 
@@ -102,6 +103,14 @@ LRESULT WindowImplBase::OnDestroy(UINT, WPARAM, LPARAM, bool& bHandled)
     return 0;
 }
 
+LRESULT WindowImplBase::OnEndSession(UINT, WPARAM wParam, LPARAM, bool& bHandled)
+{
+    bHandled = true;
+    if (wParam)
+        Close(IDCLOSE);
+    return 0;
+}
+
 LRESULT WindowImplBase::OnNcHitTest(UINT, WPARAM, LPARAM lParam, bool& bHandled)
 {
     bHandled = true;
@@ -123,56 +132,24 @@ LRESULT WindowImplBase::OnNcHitTest(UINT, WPARAM, LPARAM lParam, bool& bHandled)
     return HTCLIENT;
 }
 
-LRESULT WindowImplBase::OnSize(UINT, WPARAM wParam, LPARAM, bool& bHandled)
+LRESULT WindowImplBase::OnSize(UINT, WPARAM, LPARAM, bool& bHandled)
 {
     bHandled = false;
-    SIZE corner = m_PaintManager.GetRoundCorner();
-    if (wParam != SIZE_MINIMIZED && (corner.cx != 0 || corner.cy != 0)) {
-        RECT rc;
-        GetWindowRect(m_hWnd, &rc);
-        HRGN region = CreateRoundRectRgn(0, 0, rc.right - rc.left + 1, rc.bottom - rc.top + 1, corner.cx, corner.cy);
-        SetWindowRgn(m_hWnd, region, true);
-        DeleteObject(region);
-    }
+    ApplyRoundCorners(m_hWnd, m_PaintManager);
     return 0;
 }
 
 LRESULT WindowImplBase::OnGetMinMaxInfo(UINT, WPARAM, LPARAM lParam, bool& bHandled)
 {
     bHandled = false;
-    auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-    MONITORINFO monitor;
-    if (!info || !GetMonitorInfo(MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTOPRIMARY), &monitor))
-        return 0;
-    RECT work = monitor.rcWork;
-    OffsetRect(&work, -monitor.rcMonitor.left, -monitor.rcMonitor.top);
-    info->ptMaxPosition = POINT{work.left, work.top};
-    info->ptMaxSize = POINT{work.right, work.bottom};
+    MaximizeToWorkArea(m_hWnd, reinterpret_cast<MINMAXINFO*>(lParam));
     return 0;
 }
 
-LRESULT WindowImplBase::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled)
+LRESULT WindowImplBase::OnSysCommand(UINT, WPARAM wParam, LPARAM lParam, bool& bHandled)
 {
     bHandled = true;
-    if ((wParam & 0xFFF0) == SC_CLOSE) {
-        SendMessage(WM_CLOSE, 0, 0);
-        return 0;
-    }
-    bool wasZoomed = IsZoomed(m_hWnd);
-    HWND hWnd = m_hWnd;
-    LRESULT r = CWindowWnd::HandleMessage(uMsg, wParam, lParam);
-    if (!IsWindow(hWnd))
-        return r;
-    bool zoomed = IsZoomed(hWnd);
-    if (wasZoomed != zoomed) {
-        CControlUI* maxbtn = m_PaintManager.FindControl(L"maxbtn");
-        CControlUI* restorebtn = m_PaintManager.FindControl(L"restorebtn");
-        if (maxbtn)
-            maxbtn->SetVisible(!zoomed);
-        if (restorebtn)
-            restorebtn->SetVisible(zoomed);
-    }
-    return r;
+    return SysCommandFollowingMaxButtons(m_hWnd, m_PaintManager, wParam, lParam);
 }
 
 LRESULT WindowImplBase::HandleCustomMessage(UINT, WPARAM, LPARAM, bool& bHandled)
@@ -189,6 +166,7 @@ LRESULT WindowImplBase::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
     case WM_CREATE: lRes = OnCreate(uMsg, wParam, lParam, bHandled); break;
     case WM_CLOSE: lRes = OnClose(uMsg, wParam, lParam, bHandled); break;
     case WM_DESTROY: lRes = OnDestroy(uMsg, wParam, lParam, bHandled); break;
+    case WM_ENDSESSION: lRes = OnEndSession(uMsg, wParam, lParam, bHandled); break;
     case WM_NCHITTEST: lRes = OnNcHitTest(uMsg, wParam, lParam, bHandled); break;
     case WM_SIZE: lRes = OnSize(uMsg, wParam, lParam, bHandled); break;
     case WM_GETMINMAXINFO: lRes = OnGetMinMaxInfo(uMsg, wParam, lParam, bHandled); break;

@@ -48,13 +48,17 @@ protected:
     virtual LRESULT OnCreate(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
     virtual LRESULT OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
     virtual LRESULT OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
+    // WM_ENDSESSION (UIDefs.h): closes the window with IDCLOSE, as a close without an answer. A dialog whose
+    // close button answers something overrides it to give that answer.
+    virtual LRESULT OnEndSession(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
     // The caption rule: HTCAPTION for a point with left <= x < width - right and top <= y < bottom of the
     // caption rectangle that lies on no button, option, check box, combo or edit; HTCLIENT elsewhere.
     virtual LRESULT OnNcHitTest(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
-    // The round-corner region from the layout.
+    // The round-corner region from the layout (ApplyRoundCorners).
     virtual LRESULT OnSize(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
+    // The monitor's work area (MaximizeToWorkArea).
     virtual LRESULT OnGetMinMaxInfo(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
-    // Default handling, then the visibility of "maxbtn" / "restorebtn" follows the maximised state.
+    // Default handling, then "maxbtn" / "restorebtn" follow the maximised state (SysCommandFollowingMaxButtons).
     virtual LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
     virtual LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
     LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;

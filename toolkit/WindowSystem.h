@@ -1,6 +1,7 @@
 #pragma once
 // Internal: what the paint manager and the window classes need of the window system beyond the public
-// Win32-shaped services.
+// Win32-shaped services. The window records and their services are in WindowRecords.cpp, the message queue,
+// its timers and the loops in MessageQueue.cpp.
 #include "toolkit/UIDefs.h"
 
 #include <functional>
@@ -35,16 +36,32 @@ bool GetRegion(HWND hWnd, _tagRegion* region);
 void Present(HWND hWnd, cairo_surface_t* surface);
 // Clears the window's pending-paint mark.
 void Validate(HWND hWnd);
+// Whether the pixel at a client point lies inside the window's region (true without region).
+bool InsideRegion(const _tagRegion& region, int x, int y);
+// The session ends (the backend's quit event): WM_ENDSESSION goes to every window as UIDefs.h describes.
+void EndSession();
+// Windows created from now on are not told that the session ends (tests only).
+void ResumeSession();
+// What the native window's hit test is answered (HTCAPTION starts a drag by the desktop) at a screen point.
+LRESULT NativeHitTest(HWND hWnd, int screenX, int screenY);
+// A WM_PAINT for the first visible window whose picture is out of date; false when every one is current.
+bool TakePaint(MSG* msg);
+// Turns the native windows' pending events into queued messages (and window moves into their records).
+void PollNativeEvents();
+// How long a loop may sleep before it polls the native windows again, in milliseconds.
+int NativePollIntervalMs();
+
+// In MessageQueue.cpp:
 // Queues an input message as if it came from the backend (tests).
 bool PostInput(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+// Called by every loop when no message is waiting; empty removes it.
 void SetIdleHook(std::function<void()> hook);
-// Takes the next message, waiting at most `waitMs` for one; false when none came.
+// One round for loops that must not block: takes a message when one is waiting (or arrives within
+// `waitMs`); false when none did.
 bool PeekMessageWait(MSG* msg, int waitMs);
 // Records a WM_QUIT that a test loop took off the queue; TakeQuit answers whether one came since the last call.
 void NoteQuit(int code);
 bool TakeQuit(int* code);
-// Whether the pixel at a client point lies inside the window's region (true without region).
-bool InsideRegion(const _tagRegion& region, int x, int y);
 
 } // namespace WindowSystem
 } // namespace DuiLib

@@ -1,4 +1,6 @@
 // restorix-tool: the companion command-line tool for publishers of this setup.
+#include "anim_layout/AnimLayout.h"
+#include "download_window/DownloadUI.h"
 #include "tools/ToolCommand.h"
 
 #include <curl/curl.h>
@@ -36,6 +38,9 @@ int main(int argc, char** argv)
         PrintUsage(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;
     }
+    // Layouts build from the control registry: the windows' own controls join it before any command runs.
+    RegisterDownloadWindowControls();
+    RegisterAnimLayout();
     for (const auto& c : CToolCommands::All()) {
         if (std::strcmp(c.name, argv[1]) != 0)
             continue;

@@ -57,4 +57,21 @@ TEST(TextHelpers, TrimWhitespace)
     EXPECT_EQ(TrimWhitespace(std::string(" key=value\r\n")), "key=value");
 }
 
+TEST(TextHelpers, ParseLeadingIntTakesTheNumberAtTheStartAndNeverThrows)
+{
+    const std::pair<std::wstring, std::optional<int>> cases[] = {
+        {L"42", 42},           {L"  -7", -7},          {L"+3", 3},
+        {L"12px", 12},         {L"3,4", 3},            {L"0", 0},
+        {L"", std::nullopt},   {L"x1", std::nullopt},  {L"-", std::nullopt},
+        {L" + 1", std::nullopt},
+        {L"2147483647", 2147483647},                   {L"-2147483648", -2147483647 - 1},
+        {L"2147483648", std::nullopt},                 {L"-2147483649", std::nullopt},
+        {L"99999999999999999999999", std::nullopt},
+    };
+    for (const auto& [text, value] : cases) {
+        EXPECT_EQ(ParseLeadingInt(text), value) << WideToUtf8(text);
+        EXPECT_EQ(ParseLeadingInt(WideToUtf8(text)), value) << WideToUtf8(text);
+    }
+}
+
 } // namespace

@@ -34,6 +34,7 @@ void SetupWindowTest::SetUp()
 
 void SetupWindowTest::TearDown()
 {
+    UITesting::ResumeSession();
     UITesting::SetIdleHook({});
     if (IsWindow(hWnd_)) {
         DestroyWindow(hWnd_);

@@ -87,6 +87,24 @@ TEST_F(SetupWindowTest, QuitDialogIsCentredOverTheWindowAndOnlyQuitbtnEndsIt)
     EXPECT_TRUE(Pump([] { return UITesting::TakeQuit(); })) << "the window ends its message loop";
 }
 
+TEST_F(SetupWindowTest, TheEndOfTheSessionAnswersAnOpenDialogAsItsCloseButtonAndEndsTheWindowWithoutInstalling)
+{
+    const std::pair<const wchar_t*, const wchar_t*> openers[] = {{L"closebtn", L"CQuitDialog"},
+                                                                 {L"InstallNow", L"CWarnDialog"}};
+    for (const auto& [opener, dialogClass] : openers) {
+        SCOPED_TRACE(WideToUtf8(dialogClass));
+        OpenWindow();
+        context_->choice = 1;
+        WhenDialogOpens(dialogClass, [](HWND) { UITesting::EndSession(); });
+        ASSERT_TRUE(Click(opener, [&] { return WindowGone(); }));
+        EXPECT_EQ(Dialog(dialogClass), nullptr);
+        EXPECT_EQ(context_->choice, 0) << "no download window follows";
+        EXPECT_TRUE(Pump([] { return UITesting::TakeQuit(); })) << "the window ends its message loop";
+        UITesting::ResumeSession();
+    }
+    EXPECT_FALSE(IsExistingFolder(programFiles_ + L"/Brindlex Restorix"));
+}
+
 TEST_F(SetupWindowTest, EscapeAndReturnCloseNoDialog)
 {
     OpenWindow();

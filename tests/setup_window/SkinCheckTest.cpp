@@ -29,10 +29,14 @@ std::string Joined(const std::vector<_tagSkinFinding>& findings)
     return all;
 }
 
+// Through the tool, which registers the windows' own controls as the program does.
 TEST(SkinCheck, ShippedSkinHasNothingToReport)
 {
-    EXPECT_EQ(Joined(CheckSkin(rsxtest::SourceDir() + "/skin_anima")), "");
-    EXPECT_EQ(Joined(CheckSkin(rsxtest::BinaryDir() + "/bin/skin_anima")), "") << "with compiled catalogues";
+    for (const std::string& skin : {rsxtest::SourceDir() + "/skin_anima", rsxtest::BinaryDir() + "/bin/skin_anima"}) {
+        rsxtest::ProgramRun run = rsxtest::RunTool({"check-skin", skin});
+        EXPECT_EQ(run.exitCode, 0) << skin;
+        EXPECT_EQ(run.out + run.err, "") << skin;
+    }
 }
 
 TEST(SkinCheck, EachKindOfBreakageIsReported)

@@ -98,20 +98,25 @@ bool XwdToPng(const std::string& xwd, const std::string& png, int& width, int& h
 
 CXServerSession::~CXServerSession()
 {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
+    for (int pid : {windowManagerPid_, pid_}) {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            int status = 0;
+            waitpid(pid, &status, 0);
+        }
     }
 }
 
 bool CXServerSession::Start(std::string& error)
 {
     std::string xvfb = FindProgramInPath("Xvfb");
+    std::string openbox = FindProgramInPath("openbox");
     xdotool_ = FindProgramInPath("xdotool");
     xwd_ = FindProgramInPath("xwd");
-    if (xvfb.empty() || xdotool_.empty() || xwd_.empty()) {
-        error = "Xvfb, xdotool and xwd are needed (packages xvfb, xdotool, x11-apps)";
+    xprop_ = FindProgramInPath("xprop");
+    if (xvfb.empty() || openbox.empty() || xdotool_.empty() || xwd_.empty() || xprop_.empty()) {
+        error = "Xvfb, openbox, xdotool, xwd and xprop are needed (packages xvfb, openbox, xdotool, x11-apps, "
+                "x11-utils)";
         return false;
     }
     // Xvfb picks a free display itself and writes its number to the descriptor once it accepts clients.
@@ -142,7 +147,44 @@ bool CXServerSession::Start(std::string& error)
     }
     display_ = ":" + number;
     setenv("DISPLAY", display_.c_str(), 1);
+    windowManagerPid_ = Spawn({openbox, "--sm-disable"}, -1);
+    if (windowManagerPid_ <= 0) {
+        error = "openbox did not start";
+        return false;
+    }
+    // A window manager announces itself on the root window once it manages the screen.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Property("-root", "_NET_SUPPORTING_WM_CHECK").find("window id") == std::string::npos) {
+        if (std::chrono::steady_clock::now() > until || waitpid(windowManagerPid_, nullptr, WNOHANG) != 0) {
+            error = "openbox did not take over the screen";
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     return true;
+}
+
+std::string CXServerSession::Property(const std::string& window, const std::string& name) const
+{
+    std::vector<std::string> argv{xprop_};
+    if (window == "-root")
+        argv.push_back("-root");
+    else
+        argv.insert(argv.end(), {"-id", window});
+    argv.push_back(name);
+    std::string out;
+    Run(argv, &out);
+    bool missing = out.empty() || out.find("not found") != std::string::npos || out.find("no such atom") != std::string::npos;
+    return missing ? std::string() : out;
+}
+
+std::vector<std::string> CXServerSession::StackingOrder() const
+{
+    std::string out = Property("-root", "_NET_CLIENT_LIST_STACKING");
+    std::vector<std::string> ids;
+    for (size_t pos = out.find("0x"); pos != std::string::npos; pos = out.find("0x", pos + 2))
+        ids.push_back(std::to_string(std::stoul(out.substr(pos), nullptr, 16)));
+    return ids;
 }
 
 int CXServerSession::Run(const std::vector<std::string>& argv, std::string* output) const

@@ -1,6 +1,7 @@
 #pragma once
-// A private X server (Xvfb on a display number it picks itself) and the few X tools the screenshot test
-// drives it with: xdotool to find windows and click, xwd to take a window's picture.
+// A private X server (Xvfb on a display number it picks itself) with a window manager (openbox) running on
+// it, as on a desktop, and the few X tools the real-window tests drive it with: xdotool to find windows and
+// click, xwd to take a window's picture, xprop to read what the window manager made of a window.
 #include <string>
 #include <vector>
 
@@ -11,7 +12,8 @@ public:
     CXServerSession(const CXServerSession&) = delete;
     CXServerSession& operator=(const CXServerSession&) = delete;
 
-    // Starts Xvfb with a 1280 × 1024 screen; false with `error` set when a tool is missing or it fails.
+    // Starts Xvfb with a 1280 × 1024 screen and openbox on it, and waits until openbox manages the screen;
+    // false with `error` set when a tool is missing or either fails.
     bool Start(std::string& error);
     // ":N", the display to put in DISPLAY.
     const std::string& Display() const { return display_; }
@@ -21,6 +23,11 @@ public:
     bool WaitUntilGone(const std::string& title, int seconds = 30) const;
     // Clicks the left button at (x, y) inside the window.
     bool Click(const std::string& window, int x, int y) const;
+    // The window's property `name` as xprop prints it ("NAME(TYPE) = value"); empty when it has none.
+    std::string Property(const std::string& window, const std::string& name) const;
+    // The windows the window manager manages, bottom to top (its _NET_CLIENT_LIST_STACKING), as xdotool
+    // names them (decimal ids).
+    std::vector<std::string> StackingOrder() const;
     // Writes the window's picture to a PNG file, retrying until it is painted (not a single colour); returns
     // the picture's size in `width` and `height` and whether it shows more than a plain fill.
     bool Screenshot(const std::string& window, const std::string& pngPath, int& width, int& height) const;
@@ -30,6 +37,7 @@ public:
 
 private:
     int pid_ = -1;
+    int windowManagerPid_ = -1;
     std::string display_;
-    std::string xdotool_, xwd_;
+    std::string xdotool_, xwd_, xprop_;
 };

@@ -1,6 +1,8 @@
 // Layout files: what the builder makes of them, what it refuses, and where the layouts place controls.
 #include "tests/toolkit/ToolkitFixture.h"
 
+#include <algorithm>
+
 using namespace DuiLib;
 
 namespace rsxtest {
@@ -149,6 +151,57 @@ TEST_F(CLayoutTest, TheCallbackCreatesCustomControlsAndTheToolkitTheRest)
     // The name is compared exactly: another spelling is an unknown element.
     EXPECT_EQ(Build(L"<Window><customctrl/></Window>", &callback), nullptr);
     EXPECT_NE(m_error.find("customctrl"), std::string::npos);
+}
+
+class CRegisteredPanel : public CContainerUI {
+public:
+    std::wstring GetClass() const override { return L"RegisteredPanelUI"; }
+};
+
+class CRegisteredLayout : public CVerticalLayoutUI {
+public:
+    std::wstring GetClass() const override { return L"RegisteredLayoutUI"; }
+};
+
+TEST_F(CLayoutTest, RegisteredControlsBuildUnderTheirOwnCaseRule)
+{
+    RegisterControlClass<CRegisteredPanel>(L"RegisteredPanel", CLASSNAME_EXACT);
+    RegisterControlClass<CRegisteredLayout>(L"RegisteredLayout", CLASSNAME_ANY_CASE);
+    ASSERT_NE(Build(L"<Window size=\"50,50\"><VerticalLayout><RegisteredPanel name=\"p\"><Label name=\"in\"/>"
+                    L"</RegisteredPanel><REGISTEREDLAYOUT name=\"a\" bkcolor=\"#FF102030\"/>"
+                    L"<registeredlayout name=\"b\"/></VerticalLayout></Window>"),
+              nullptr)
+        << m_error;
+    EXPECT_EQ(pm.FindControl(L"p")->GetClass(), L"RegisteredPanelUI");
+    EXPECT_EQ(pm.FindControl(L"in")->GetParent(), pm.FindControl(L"p"));
+    EXPECT_EQ(pm.FindControl(L"a")->GetClass(), L"RegisteredLayoutUI");
+    EXPECT_EQ(pm.FindControl(L"a")->GetBkColor(), 0xFF102030u);
+    EXPECT_EQ(pm.FindControl(L"b")->GetClass(), L"RegisteredLayoutUI");
+    // An exact registration takes no other spelling; the toolkit's own controls are exact too.
+    for (const wchar_t* xml : {L"<Window><registeredpanel/></Window>", L"<Window><button/></Window>"}) {
+        EXPECT_EQ(Build(xml), nullptr) << Utf8(xml);
+        EXPECT_NE(m_error.find("unknown element"), std::string::npos) << m_error;
+    }
+}
+
+TEST_F(CLayoutTest, ACallbackFindsTheRegisteredFactoryAndAnExactSpellingWinsOverAnyCase)
+{
+    auto& registry = CControlRegistry::Instance();
+    RegisterControlClass<CRegisteredLayout>(L"Slide", CLASSNAME_ANY_CASE);
+    RegisterControlClass<CRegisteredPanel>(L"SLIDE", CLASSNAME_EXACT);
+    ASSERT_TRUE(registry.FactoryFor(L"slide"));
+    EXPECT_EQ(registry.Create(L"slide")->GetClass(), L"RegisteredLayoutUI");
+    EXPECT_EQ(registry.Create(L"SLIDE")->GetClass(), L"RegisteredPanelUI");
+    EXPECT_FALSE(registry.FactoryFor(L"Slides"));
+    EXPECT_EQ(registry.Create(L""), nullptr);
+    // Registering a spelling again replaces it rather than adding a second entry.
+    RegisterControlClass<CRegisteredPanel>(L"Slide", CLASSNAME_EXACT);
+    EXPECT_EQ(registry.Create(L"Slide")->GetClass(), L"RegisteredPanelUI");
+    EXPECT_FALSE(registry.FactoryFor(L"sLiDe"));
+    auto classes = registry.Classes();
+    EXPECT_EQ(std::count_if(classes.begin(), classes.end(), [](const _tagControlClass& c) { return c.name == L"Slide"; }), 1);
+    EXPECT_NE(std::find_if(classes.begin(), classes.end(), [](const _tagControlClass& c) { return c.name == L"Combo"; }),
+              classes.end());
 }
 
 TEST_F(CLayoutTest, BrokenLayoutsAreRefusedWithAReason)

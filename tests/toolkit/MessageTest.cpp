@@ -107,6 +107,39 @@ TEST_F(CMessageTest, AQuitDuringAModalLoopEndsItAndReachesTheOuterLoop)
     DestroyWindow(dialog);
 }
 
+TEST_F(CMessageTest, TheEndOfTheSessionClosesAModalDialogFirstAndReachesItsOwnerOnceTheLoopHasEnded)
+{
+    CTestDialog dialog;
+    ASSERT_NE(dialog.Create(frame, L"dialog", UI_WNDSTYLE_DIALOG, 0, 0, 0, 200, 100), nullptr);
+    int ownerTold = 0;
+    bool ownerToldAfterTheDialog = false;
+    frame.onMessage = [&](UINT uMsg, WPARAM, LPARAM, bool&) -> LRESULT {
+        if (uMsg == WM_ENDSESSION) {
+            ++ownerTold;
+            ownerToldAfterTheDialog = !IsWindow(dialog.GetHWND()) && IsWindowEnabled(frame);
+        }
+        return 0;  // left to the default handling, which destroys the window
+    };
+    bool ended = false;
+    UITesting::SetIdleHook([&] {
+        if (!ended)
+            UITesting::EndSession(), ended = true;
+    });
+    UINT code = dialog.ShowModal();
+    UITesting::SetIdleHook(nullptr);
+    EXPECT_EQ(code, IDCLOSE);
+    EXPECT_EQ(ownerTold, 0) << "the owner was disabled while the dialog ran";
+    Drain();
+    EXPECT_EQ(ownerTold, 1);
+    EXPECT_TRUE(ownerToldAfterTheDialog);
+    EXPECT_FALSE(IsWindow(frame.GetHWND()));
+    // A window opened afterwards is told at once.
+    CTestFrame late;
+    ASSERT_TRUE(late.Open());
+    Drain();
+    EXPECT_FALSE(IsWindow(late.GetHWND()));
+}
+
 TEST_F(CMessageTest, MessagesPostedFromWorkerThreadsAllArriveOnTheWindowThread)
 {
     constexpr int kThreads = 4;

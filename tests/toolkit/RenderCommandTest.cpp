@@ -34,5 +34,29 @@ TEST(CRenderCommandTest, RendersALayoutAtItsSizeAndRefusesBadInput)
     EXPECT_EQ(RunTool({"render", layouts}), 2);
 }
 
+TEST(CRenderCommandTest, TheWindowsOwnControlsBuildAsInTheProgramAndUnknownElementsFail)
+{
+    CTempFolder skin("rsx-render-skin");
+    WriteFile(skin.Folder() + "Panels.xml",
+              "<Window size=\"60,40\"><VerticalLayout><DownloadCtrl bkcolor=\"#FF00FF00\" height=\"20\"/>"
+              "<animlayout bkcolor=\"#FF0000FF\"/></VerticalLayout></Window>");
+    WriteFile(skin.Folder() + "Misspelt.xml", "<Window size=\"60,40\"><downloadctrl/></Window>");
+    std::string png = skin.Folder() + "out.png";
+    ProgramRun run = rsxtest::RunTool({"render", skin.Path(), "Panels.xml", png});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    cairo_surface_t* picture = cairo_image_surface_create_from_png(png.c_str());
+    ASSERT_EQ(cairo_surface_status(picture), CAIRO_STATUS_SUCCESS);
+    const unsigned char* data = cairo_image_surface_get_data(picture);
+    int stride = cairo_image_surface_get_stride(picture);
+    EXPECT_EQ(data[10 * stride + 10 * 4 + 1], 255);  // green panel on top
+    EXPECT_EQ(data[30 * stride + 10 * 4 + 0], 255);  // blue animated layout below
+    cairo_surface_destroy(picture);
+
+    run = rsxtest::RunTool({"render", skin.Path(), "Misspelt.xml", png});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("unknown element <downloadctrl>"), std::string::npos) << run.err;
+}
+
 } // namespace
 } // namespace rsxtest

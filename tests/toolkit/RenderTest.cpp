@@ -75,6 +75,51 @@ TEST_F(CRenderTest, StateImagesAndBackgroundImagesComeFromTheSkinFolder)
     EXPECT_EQ(Pixel(pm.PaintNow(), 245, 45), 0xFF204080u);
 }
 
+TEST(CStateImagesTest, TheFirstSetStateWithAPictureWinsElseTheNormalPicture)
+{
+    CStateImages all, sparse;
+    for (const wchar_t* name : {L"normalimage", L"hotimage", L"pushedimage", L"focusedimage", L"disabledimage"})
+        EXPECT_TRUE(all.SetAttribute(name, name));
+    EXPECT_TRUE(sparse.SetAttribute(L"normalimage", L"normalimage"));
+    EXPECT_TRUE(sparse.SetAttribute(L"hotimage", L"hotimage"));
+    EXPECT_FALSE(sparse.SetAttribute(L"bkimage", L"x"));
+    struct Row {
+        const CStateImages* images;
+        UINT state;
+        const wchar_t* picture;
+    } rows[] = {
+        {&all, 0, L"normalimage"},
+        {&all, UISTATE_HOT, L"hotimage"},
+        {&all, UISTATE_HOT | UISTATE_PUSHED, L"pushedimage"},
+        {&all, UISTATE_HOT | UISTATE_FOCUSED, L"hotimage"},
+        {&all, UISTATE_FOCUSED, L"focusedimage"},
+        {&all, UISTATE_DISABLED | UISTATE_FOCUSED | UISTATE_HOT, L"disabledimage"},
+        {&sparse, UISTATE_PUSHED | UISTATE_HOT, L"hotimage"},
+        {&sparse, UISTATE_PUSHED, L"normalimage"},
+        {&sparse, UISTATE_DISABLED, L"normalimage"},
+        {&sparse, UISTATE_FOCUSED, L"normalimage"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(row.images->Pick(row.state), row.picture) << row.state;
+}
+
+TEST_F(CRenderTest, AStatePictureThatCannotBeDrawnGivesWayToTheNormalOneAndAFocusedFieldKeepsItsLook)
+{
+    CControlUI* button = pm.FindControl(L"floatbtn");
+    button->ApplyAttributeList(L"normalimage=\"file='px.png'\" hotimage=\"file='none.png'\"");
+    TEventUI enter;
+    enter.Type = UIEVENT_MOUSEENTER;
+    button->DoEvent(enter);
+    EXPECT_EQ(Pixel(pm.PaintNow(), 205, 152), 0xFF0000FFu);
+
+    CControlUI* edit = pm.FindControl(L"edit");
+    edit->ApplyAttributeList(L"focusedimage=\"file='px.png'\" hotimage=\"file='none.png'\"");
+    edit->DoEvent(enter);
+    EXPECT_EQ(Pixel(pm.PaintNow(), 295, 170), 0xFFFFFFFFu) << "hot, with no drawable picture";
+    pm.SetFocus(edit);
+    EXPECT_EQ(Pixel(pm.PaintNow(), 295, 170), 0xFF0000FFu) << "focused and under the mouse";
+}
+
 TEST_F(CRenderTest, GenerateBitmapGivesAPremultipliedTopDownPictureOfTheControl)
 {
     CControlUI* bar = pm.FindControl(L"titlebar");

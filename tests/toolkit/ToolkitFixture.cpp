@@ -104,22 +104,10 @@ void CToolkitTest::SetUp()
 
 void CToolkitTest::TearDown()
 {
+    DuiLib::UITesting::ResumeSession();
     DuiLib::UITesting::SetIdleHook(nullptr);
     Drain();
     DuiLib::UITesting::TakeQuit();
 }
 
 } // namespace rsxtest
-
-// Pango starts fontconfig on a thread of its own; ThreadSanitizer cannot see fontconfig's (uninstrumented)
-// locking, so its reports inside that library are not ours.
-extern "C" const char* __tsan_default_suppressions()
-{
-    return "race:libfontconfig.so.1\n";
-}
-
-// Fontconfig, Pango and GLib keep process-long caches that they never free.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so.1\nleak:libpango\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libharfbuzz.so\n";
-}

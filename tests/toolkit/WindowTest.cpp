@@ -185,6 +185,26 @@ TEST_F(CComboTest, AClickOutsideTheOpenListClosesItAndIsSwallowed)
     EXPECT_TRUE(selects.empty());
 }
 
+TEST_F(CComboTest, WhileTheListIsOpenNoPressStartsACaptionDrag)
+{
+    frame.onMessage = [](UINT uMsg, WPARAM, LPARAM, bool& handled) -> LRESULT {
+        handled = uMsg == WM_NCHITTEST;
+        return HTCAPTION;  // a window whose every point drags
+    };
+    RECT window;
+    GetWindowRect(frame, &window);
+    RECT list = combo->GetDropDownRect();
+    const POINT points[] = {{(list.left + list.right) / 2, (list.top + list.bottom) / 2}, {5, 190}};
+    for (POINT pt : points)
+        EXPECT_EQ(UITesting::NativeHitTest(frame, window.left + pt.x, window.top + pt.y), HTCAPTION);
+    ASSERT_TRUE(combo->ShowDropDown(true));
+    for (POINT pt : points)
+        EXPECT_EQ(UITesting::NativeHitTest(frame, window.left + pt.x, window.top + pt.y), HTCLIENT)
+            << pt.x << "," << pt.y << ": over the list or beside it";
+    combo->ShowDropDown(false);
+    EXPECT_EQ(UITesting::NativeHitTest(frame, window.left + 5, window.top + 190), HTCAPTION);
+}
+
 TEST_F(CComboTest, ArrowKeysOnTheFocusedBoxChangeTheSelection)
 {
     combo->SelectItem(0, true);
@@ -298,6 +318,32 @@ TEST_F(CWindowTest, MaximiseAndRestoreFollowTheMinMaxInfo)
     EXPECT_EQ(rc, (RECT{40, 30, 340, 230}));
     SendMessage(frame, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     EXPECT_TRUE(IsIconic(frame));
+}
+
+TEST_F(CToolkitTest, MaximiseAndRestoreButtonsFollowTheMaximisedStateThroughTheSystemCommands)
+{
+    CTestFrame frame(L"<Window size=\"200,100\"><HorizontalLayout><Button name=\"maxbtn\"/>"
+                     L"<Button name=\"restorebtn\" visible=\"false\"/></HorizontalLayout></Window>");
+    frame.onMessage = [&frame](UINT uMsg, WPARAM wParam, LPARAM lParam, bool& handled) -> LRESULT {
+        if (uMsg != WM_SYSCOMMAND)
+            return 0;
+        handled = true;
+        return SysCommandFollowingMaxButtons(frame, frame.pm, wParam, lParam);
+    };
+    ASSERT_TRUE(frame.Open());
+    auto shown = [&] {
+        return std::string(frame.Find(L"maxbtn")->IsVisible() ? "max" : "") +
+               (frame.Find(L"restorebtn")->IsVisible() ? "restore" : "");
+    };
+    const std::pair<UINT, const char*> steps[] = {
+        {SC_MAXIMIZE, "restore"}, {SC_MAXIMIZE, "restore"}, {SC_RESTORE, "max"}, {SC_MINIMIZE, "max"}, {SC_RESTORE, "max"},
+    };
+    for (const auto& [command, buttons] : steps) {
+        SendMessage(frame, WM_SYSCOMMAND, command, 0);
+        EXPECT_EQ(shown(), buttons) << std::hex << command;
+    }
+    SendMessage(frame, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_FALSE(IsWindow(frame.GetHWND()));
 }
 
 TEST_F(CToolkitTest, AWindowThatOwnsItselfIsDeletedAfterItsLastMessage)

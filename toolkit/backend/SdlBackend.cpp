@@ -5,6 +5,11 @@
 
 #include <SDL.h>
 #include <SDL_shape.h>
+#include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#endif
 
 #include <cstring>
 #include <vector>
@@ -93,9 +98,30 @@ void TranslateText(const SDL_TextInputEvent& ev, const EventSink& sink)
         sink(hWnd, WM_CHAR, static_cast<WPARAM>(ch), 0);
 }
 
+// Tells the window manager that the (not yet shown) window is modal for the window it is transient for, so
+// that it keeps it above that window and gives it the focus a click on that window would take. SDL sets
+// the transient hint and the task-bar state but has no modal state of its own.
+void MarkModal(SDL_Window* window)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    Display* display = info.info.x11.display;
+    Window xwindow = info.info.x11.window;
+    Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    Atom modal = XInternAtom(display, "_NET_WM_STATE_MODAL", False);
+    XChangeProperty(display, xwindow, state, XA_ATOM, 32, PropModeAppend, reinterpret_cast<unsigned char*>(&modal), 1);
+    XFlush(display);
+#else
+    (void)window;
+#endif
+}
+
 } // namespace
 
-bool Initialize()
+bool Initialize(std::string* whyNot)
 {
     if (g_initialized)
         return true;
@@ -103,8 +129,30 @@ bool Initialize()
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // Windows show software pictures: no GPU renderer (and no GL libraries loaded) behind the surface.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+    // Closing the last window is the window's own business (the download window refuses it while it
+    // works); only a real request to stop becomes the end of the session.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // Left to itself SDL falls back to its offscreen driver, and the program would run on unseen.
+    const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+    if (!requested || !*requested) {
+        std::string visible;
+        for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+            std::string name = SDL_GetVideoDriver(i);
+            if (name != "offscreen" && name != "dummy" && name != "evdev")
+                visible += (visible.empty() ? "" : ",") + name;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, visible.c_str());
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        if (whyNot) {
+            const char* display = SDL_getenv("DISPLAY");
+            const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+            *whyNot = display && *display   ? std::string("cannot open the display \"") + display + "\""
+                      : wayland && *wayland ? std::string("cannot open the Wayland display \"") + wayland + "\""
+                                            : "no graphical display to show windows on (DISPLAY is not set)";
+        }
         return false;
+    }
     SDL_StartTextInput();
     g_initialized = true;
     return true;
@@ -115,13 +163,17 @@ bool IsInitialized()
     return g_initialized;
 }
 
-void* CreateNativeWindow(HWND hWnd, const std::wstring& title, const RECT& rc)
+void* CreateNativeWindow(HWND hWnd, const std::wstring& title, const RECT& rc, void* owner)
 {
     if (!Initialize())
         return nullptr;
     int w = rc.right - rc.left > 0 ? rc.right - rc.left : 1;
     int h = rc.bottom - rc.top > 0 ? rc.bottom - rc.top : 1;
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+    if (owner) {
+        flags |= SDL_WINDOW_SKIP_TASKBAR;
+        SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "_NET_WM_WINDOW_TYPE_DIALOG");
+    }
     std::string name = WideToUtf8(title);
     SDL_Window* window = nullptr;
     bool shaped = false;
@@ -134,12 +186,18 @@ void* CreateNativeWindow(HWND hWnd, const std::wstring& title, const RECT& rc)
     }
     if (!window)
         window = SDL_CreateWindow(name.c_str(), rc.left, rc.top, w, h, flags);
+    if (owner)
+        SDL_ResetHint(SDL_HINT_X11_WINDOW_TYPE);
     if (!window)
         return nullptr;
     SDL_SetWindowData(window, kHwndKey, hWnd);
     SDL_SetWindowData(window, kShapedKey, shaped ? window : nullptr);
     SDL_SetWindowPosition(window, rc.left, rc.top);
     SDL_SetWindowHitTest(window, HitTestThunk, nullptr);
+    if (owner) {
+        SDL_SetWindowModalFor(window, static_cast<SDL_Window*>(owner));
+        MarkModal(window);
+    }
     return window;
 }
 
@@ -317,6 +375,10 @@ void PollEvents(const EventSink& sink)
             break;
         case SDL_WINDOWEVENT:
             TranslateWindowEvent(ev.window, sink);
+            break;
+        case SDL_QUIT:  // SIGTERM, SIGINT (SDL's own handlers turn them into this event)
+        case SDL_APP_TERMINATING:
+            sink(nullptr, WM_ENDSESSION, 1, 0);
             break;
         default:
             break;

@@ -8,12 +8,15 @@
 
 namespace DuiLib::Backend {
 
-// Starts SDL's video subsystem once; false when no video driver can start (no display and no offscreen
-// driver). SDL_VIDEODRIVER=offscreen runs everything without a display.
-bool Initialize();
+// Starts SDL's video subsystem once, on a display a person can see (X11, Wayland, KMS); false with a
+// one-line reason in `whyNot` when there is none. SDL's screenless drivers (offscreen, dummy) are taken
+// only when SDL_VIDEODRIVER names them: SDL_VIDEODRIVER=offscreen runs everything without a display.
+bool Initialize(std::string* whyNot = nullptr);
 bool IsInitialized();
-// Creates a hidden borderless window; null on failure. The window reports its events for `hWnd`.
-void* CreateNativeWindow(HWND hWnd, const std::wstring& title, const RECT& rc);
+// Creates a hidden borderless window; null on failure. The window reports its events for `hWnd`. With an
+// owner (a native window of this layer) the window is the owner's dialog for the desktop: transient for
+// it and modal, kept above it by the window manager, and without a task-bar entry of its own.
+void* CreateNativeWindow(HWND hWnd, const std::wstring& title, const RECT& rc, void* owner = nullptr);
 void DestroyNativeWindow(void* native);
 void ShowNativeWindow(void* native, bool show);
 void MoveNativeWindow(void* native, const RECT& rc);
@@ -31,7 +34,9 @@ void GetDisplayRects(const RECT& rc, RECT* bounds, RECT* work);
 
 // Moves every pending SDL event to `sink` as (window, message, wParam, lParam). Messages: mouse and key
 // messages in client coordinates, WM_CHAR, WM_MOUSELEAVE, WM_SYSCOMMAND/SC_CLOSE (close request, Alt+F4),
-// WM_MOVE with the new screen position, WM_PAINT (exposed), WM_SIZE with SIZE_MINIMIZED / SIZE_RESTORED.
+// WM_MOVE with the new screen position, WM_PAINT (exposed), WM_SIZE with SIZE_MINIMIZED / SIZE_RESTORED;
+// and, for no window (null), WM_ENDSESSION when the program is asked to stop (SIGTERM, SIGINT) or the
+// desktop ends the session.
 using EventSink = std::function<void(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)>;
 void PollEvents(const EventSink& sink);
 // Answers SDL's hit test (caption dragging): `handler` returns WM_NCHITTEST's result for a screen point.

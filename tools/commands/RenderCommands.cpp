@@ -6,33 +6,10 @@
 
 #include <filesystem>
 #include <iostream>
-#include <set>
 
 namespace {
 
 using namespace DuiLib;
-
-// Elements the toolkit does not know (the windows' own controls such as "DownloadCtrl" and "AnimLayout")
-// are drawn as plain layouts so their children and backgrounds still show.
-class CReviewCallback : public IDialogBuilderCallback {
-public:
-    CControlUI* CreateControl(LPCTSTR pstrClass) override
-    {
-        if (CreateBuiltinControlKnown(pstrClass))
-            return nullptr;
-        standIns.insert(WideToUtf8(pstrClass));
-        return new CVerticalLayoutUI;
-    }
-    std::set<std::string> standIns;
-
-private:
-    static bool CreateBuiltinControlKnown(LPCTSTR name)
-    {
-        CControlUI* probe = CreateBuiltinControl(name);
-        delete probe;
-        return probe != nullptr;
-    }
-};
 
 // Every control with a message id in its user data shows that id's translation.
 void Retext(CControlUI* root)
@@ -65,18 +42,17 @@ int RunRender(const std::vector<std::string>& args)
             return ToolFail("the skin has no compiled catalogue for '" + args[4] + "' below " + WideToUtf8(catalogs));
         CLanguageTable::Instance()->SelectCatalog(args[4], catalogs);
     }
+    // The layout builds from the control registry as in the program, so an element the program would not
+    // know fails here too.
     CPaintManagerUI pm;
-    CReviewCallback callback;
     CDialogBuilder builder;
-    CControlUI* root = builder.Create(layout, nullptr, &callback, &pm);
+    CControlUI* root = builder.Create(layout, nullptr, nullptr, &pm);
     if (!root)
         return ToolFail(builder.GetLastErrorText());
     pm.AttachDialog(root);
     SIZE size = pm.GetInitSize();
     if (size.cx <= 0 || size.cy <= 0)
         return ToolFail("'" + args[1] + "' gives no window size (a layout without <Window size=...>)");
-    for (const std::string& name : callback.standIns)
-        std::cerr << "restorix-tool: note: <" << name << "> is drawn as a plain layout\n";
     if (args.size() == 5)
         Retext(root);
     if (!pm.SaveToPng(args[2]))

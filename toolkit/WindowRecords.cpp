@@ -1,25 +1,20 @@
-// The window system: window records, the message queue shared by every window of the user-interface
-// thread, timers, painting order and the Win32-shaped services on top of the SDL backend.
+// The window records: one per window of the user-interface thread, with its place, state, owner, region,
+// native window and paint manager; the Win32-shaped window services on top of them and of the SDL backend;
+// and the translation of the backend's events into queued messages.
 #include "toolkit/WindowSystem.h"
 
+#include "toolkit/MessageQueue.h"
 #include "toolkit/UIBase.h"
 #include "toolkit/UIManager.h"
 #include "toolkit/backend/SdlBackend.h"
 
 #include <cairo.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <map>
-#include <mutex>
-#include <unordered_set>
 #include <vector>
 
 namespace DuiLib {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 struct _tagWindowRecord {
     CWindowWnd* wnd = nullptr;
@@ -37,40 +32,25 @@ struct _tagWindowRecord {
     bool destroying = false;
     bool invalid = true;
     bool hasRegion = false;
+    bool endSessionSent = false;
     _tagRegion region;
     void* native = nullptr;
     CPaintManagerUI* painter = nullptr;
 };
 
-struct _tagTimer {
-    HWND hWnd;
-    UINT_PTR id;
-    UINT elapse;
-    Clock::time_point due;
-};
-
-// Shared between the user-interface thread and posting threads: `lock` guards `posted`, `live` and
-// `timers`; `windows` and the rest belong to the user-interface thread.
-struct _tagSystemState {
-    std::mutex lock;
-    std::condition_variable wake;
-    std::deque<MSG> posted;
-    std::unordered_set<std::uintptr_t> live;
-    std::vector<_tagTimer> timers;
-    std::map<std::uintptr_t, _tagWindowRecord> windows;
+// The records belong to the user-interface thread; posting threads reach only the message queue.
+struct _tagWindowTable {
+    std::map<std::uintptr_t, _tagWindowRecord> records;
     std::uintptr_t nextId = 1;
-    std::function<void()> idleHook;
-    bool inIdle = false;
     HWND focus = nullptr;
-    bool quitSeen = false;
-    int quitCode = 0;
+    bool sessionEnding = false;
     std::vector<std::pair<RECT, RECT>> monitors;
 };
 
-_tagSystemState& State()
+_tagWindowTable& Table()
 {
-    static _tagSystemState state;
-    return state;
+    static _tagWindowTable table;
+    return table;
 }
 
 std::uintptr_t IdOf(HWND hWnd)
@@ -85,7 +65,7 @@ HWND HandleOf(std::uintptr_t id)
 
 _tagWindowRecord* Find(HWND hWnd)
 {
-    auto& windows = State().windows;
+    auto& windows = Table().records;
     auto it = windows.find(IdOf(hWnd));
     return it == windows.end() ? nullptr : &it->second;
 }
@@ -95,30 +75,29 @@ bool IsInputMessage(UINT msg)
     return (msg >= WM_KEYDOWN && msg <= 0x0109) || (msg >= WM_MOUSEMOVE && msg <= 0x020E) || msg == WM_MOUSELEAVE;
 }
 
-DWORD TickCount()
+// Once the session ends, every window hears of it once, as soon as it takes input.
+void SendEndSessionWhenEnabled(HWND hWnd, _tagWindowRecord& rec)
 {
-    return static_cast<DWORD>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
-}
-
-void PostLocked(_tagSystemState& s, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    MSG m;
-    m.hwnd = hWnd;
-    m.message = msg;
-    m.wParam = wParam;
-    m.lParam = lParam;
-    m.time = TickCount();
-    s.posted.push_back(m);
+    if (!Table().sessionEnding || rec.endSessionSent || !rec.enabled || rec.destroying)
+        return;
+    rec.endSessionSent = true;
+    CMessageQueue::Instance().Post(hWnd, WM_ENDSESSION, 1, 0);
 }
 
 // Backend events: window moves and state changes update the record; the rest joins the queue.
 void OnBackendEvent(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    if (!hWnd && msg == WM_ENDSESSION) {
+        WindowSystem::EndSession();
+        return;
+    }
     _tagWindowRecord* rec = Find(hWnd);
     if (!rec)
         return;
-    auto& s = State();
+    // A window disabled by a modal loop takes no input, and the desktop's close request is input: closing
+    // the owner would pull its open dialog (and the loop's caller) away underneath it.
+    if (msg == WM_SYSCOMMAND && !rec->enabled)
+        return;
     if (msg == WM_MOVE) {
         int w = rec->rect.right - rec->rect.left, h = rec->rect.bottom - rec->rect.top;
         rec->rect.left = GET_X_LPARAM(lParam);
@@ -134,8 +113,7 @@ void OnBackendEvent(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
             rec->invalid = true;
         lParam = MAKELPARAM(rec->rect.right - rec->rect.left, rec->rect.bottom - rec->rect.top);
     }
-    std::lock_guard<std::mutex> guard(s.lock);
-    PostLocked(s, hWnd, msg, wParam, lParam);
+    CMessageQueue::Instance().Post(hWnd, msg, wParam, lParam);
 }
 
 LRESULT HitTest(HWND hWnd, int x, int y)
@@ -143,71 +121,11 @@ LRESULT HitTest(HWND hWnd, int x, int y)
     _tagWindowRecord* rec = Find(hWnd);
     if (!rec || !rec->enabled)
         return HTCLIENT;
+    // An open drop-down list holds the mouse as a captured list would: the press belongs to it (it picks an
+    // item, or closes the list), never to a caption drag of whatever lies under or beside it.
+    if (rec->painter && rec->painter->GetDropDown())
+        return HTCLIENT;
     return SendMessage(hWnd, WM_NCHITTEST, 0, MAKELPARAM(x, y));
-}
-
-// Takes the next message without waiting; false when there is none.
-bool TakeMessage(MSG* msg)
-{
-    auto& s = State();
-    {
-        std::lock_guard<std::mutex> guard(s.lock);
-        if (!s.posted.empty()) {
-            *msg = s.posted.front();
-            s.posted.pop_front();
-            return true;
-        }
-        auto now = Clock::now();
-        _tagTimer* next = nullptr;
-        for (auto& t : s.timers)
-            if (t.due <= now && (!next || t.due < next->due))
-                next = &t;
-        if (next) {
-            next->due = now + std::chrono::milliseconds(next->elapse);
-            *msg = MSG{};
-            msg->hwnd = next->hWnd;
-            msg->message = WM_TIMER;
-            msg->wParam = next->id;
-            msg->time = TickCount();
-            return true;
-        }
-    }
-    for (auto& [id, rec] : s.windows) {
-        if (rec.invalid && rec.visible && !rec.iconic && !rec.destroying && rec.wnd) {
-            *msg = MSG{};
-            msg->hwnd = HandleOf(id);
-            msg->message = WM_PAINT;
-            msg->time = TickCount();
-            return true;
-        }
-    }
-    return false;
-}
-
-// Waits for a posting thread, the next timer or (with native windows) the next poll of input.
-void WaitForWork()
-{
-    auto& s = State();
-    std::unique_lock<std::mutex> guard(s.lock);
-    if (!s.posted.empty())
-        return;
-    auto limit = Clock::now() + std::chrono::milliseconds(Backend::IsInitialized() ? 8 : 50);
-    for (auto& t : s.timers)
-        if (t.due < limit)
-            limit = t.due;
-    s.wake.wait_until(guard, limit, [&] { return !s.posted.empty(); });
-}
-
-bool RunIdleHook()
-{
-    auto& s = State();
-    if (!s.idleHook || s.inIdle)
-        return false;
-    s.inIdle = true;
-    auto hook = s.idleHook;
-    hook();
-    s.inIdle = false;
-    return true;
 }
 
 } // namespace
@@ -219,9 +137,9 @@ namespace WindowSystem {
 HWND RegisterWindow(CWindowWnd* wnd, HWND owner, const std::wstring& className, const std::wstring& title,
                     DWORD style, DWORD exStyle, const RECT& rc)
 {
-    auto& s = State();
+    auto& s = Table();
     std::uintptr_t id = s.nextId++;
-    _tagWindowRecord& rec = s.windows[id];
+    _tagWindowRecord& rec = s.records[id];
     rec.wnd = wnd;
     rec.owner = Find(owner) ? owner : nullptr;
     rec.className = className;
@@ -230,8 +148,8 @@ HWND RegisterWindow(CWindowWnd* wnd, HWND owner, const std::wstring& className, 
     rec.exStyle = exStyle;
     rec.rect = rc;
     rec.restoreRect = rc;
-    std::lock_guard<std::mutex> guard(s.lock);
-    s.live.insert(id);
+    CMessageQueue::Instance().OpenWindow(HandleOf(id));
+    SendEndSessionWhenEnabled(HandleOf(id), rec);
     return HandleOf(id);
 }
 
@@ -241,15 +159,12 @@ bool CreateNative(HWND hWnd)
     if (!rec)
         return false;
     Backend::SetHitTestHandler(HitTest);
-    rec->native = Backend::CreateNativeWindow(hWnd, rec->title, rec->rect);
+    _tagWindowRecord* owner = Find(rec->owner);
+    rec->native = Backend::CreateNativeWindow(hWnd, rec->title, rec->rect, owner ? owner->native : nullptr);
     if (rec->native)
         return true;
-    auto& s = State();
-    {
-        std::lock_guard<std::mutex> guard(s.lock);
-        s.live.erase(IdOf(hWnd));
-    }
-    s.windows.erase(IdOf(hWnd));
+    CMessageQueue::Instance().CloseWindow(hWnd);
+    Table().records.erase(IdOf(hWnd));
     return false;
 }
 
@@ -305,14 +220,45 @@ void Validate(HWND hWnd)
         rec->invalid = false;
 }
 
-bool PostInput(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+void EndSession()
 {
-    return PostMessage(hWnd, uMsg, wParam, lParam);
+    Table().sessionEnding = true;
+    for (auto& [id, rec] : Table().records)
+        SendEndSessionWhenEnabled(HandleOf(id), rec);
 }
 
-void SetIdleHook(std::function<void()> hook)
+void ResumeSession()
 {
-    State().idleHook = std::move(hook);
+    Table().sessionEnding = false;
+}
+
+LRESULT NativeHitTest(HWND hWnd, int screenX, int screenY)
+{
+    return HitTest(hWnd, screenX, screenY);
+}
+
+bool TakePaint(MSG* msg)
+{
+    for (auto& [id, rec] : Table().records) {
+        if (rec.invalid && rec.visible && !rec.iconic && !rec.destroying && rec.wnd) {
+            *msg = MSG{};
+            msg->hwnd = HandleOf(id);
+            msg->message = WM_PAINT;
+            msg->time = CMessageQueue::TickCount();
+            return true;
+        }
+    }
+    return false;
+}
+
+void PollNativeEvents()
+{
+    Backend::PollEvents(OnBackendEvent);
+}
+
+int NativePollIntervalMs()
+{
+    return Backend::IsInitialized() ? 8 : 50;
 }
 
 bool InsideRegion(const _tagRegion& region, int x, int y)
@@ -335,29 +281,6 @@ bool InsideRegion(const _tagRegion& region, int x, int y)
 
 // ---- Messages ------------------------------------------------------------------------------------------
 
-bool PostMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
-    auto& s = State();
-    {
-        std::lock_guard<std::mutex> guard(s.lock);
-        if (!s.live.count(IdOf(hWnd)))
-            return false;
-        PostLocked(s, hWnd, uMsg, wParam, lParam);
-    }
-    s.wake.notify_one();
-    return true;
-}
-
-void PostQuitMessage(int exitCode)
-{
-    auto& s = State();
-    {
-        std::lock_guard<std::mutex> guard(s.lock);
-        PostLocked(s, nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0);
-    }
-    s.wake.notify_one();
-}
-
 LRESULT SendMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
     _tagWindowRecord* rec = Find(hWnd);
@@ -367,58 +290,6 @@ LRESULT SendMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
         rec->invalid = false;
     return CWindowWnd::WindowProc(rec->wnd, hWnd, uMsg, wParam, lParam);
 }
-
-bool GetMessage(MSG* msg)
-{
-    for (;;) {
-        if (TakeMessage(msg))
-            return msg->message != WM_QUIT;
-        Backend::PollEvents(OnBackendEvent);
-        if (TakeMessage(msg))
-            return msg->message != WM_QUIT;
-        if (RunIdleHook() && TakeMessage(msg))
-            return msg->message != WM_QUIT;
-        WaitForWork();
-    }
-}
-
-namespace WindowSystem {
-// One round for loops that must not block: takes a message when one is waiting (or arrives within
-// `waitMs`); false when none did.
-bool PeekMessageWait(MSG* msg, int waitMs)
-{
-    if (TakeMessage(msg))
-        return true;
-    Backend::PollEvents(OnBackendEvent);
-    if (TakeMessage(msg))
-        return true;
-    if (waitMs > 0) {
-        auto& s = State();
-        std::unique_lock<std::mutex> guard(s.lock);
-        auto limit = Clock::now() + std::chrono::milliseconds(waitMs);
-        for (auto& t : s.timers)
-            if (t.due < limit)
-                limit = t.due;
-        s.wake.wait_until(guard, limit, [&] { return !s.posted.empty(); });
-    }
-    return TakeMessage(msg);
-}
-void NoteQuit(int code)
-{
-    State().quitSeen = true;
-    State().quitCode = code;
-}
-
-bool TakeQuit(int* code)
-{
-    auto& s = State();
-    bool seen = s.quitSeen;
-    if (seen && code)
-        *code = s.quitCode;
-    s.quitSeen = false;
-    return seen;
-}
-} // namespace WindowSystem
 
 LRESULT DispatchMessage(const MSG* msg)
 {
@@ -487,6 +358,10 @@ LRESULT DefWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM)
     case WM_CLOSE:
         DestroyWindow(hWnd);
         return 0;
+    case WM_ENDSESSION:
+        if (wParam)
+            DestroyWindow(hWnd);
+        return 0;
     case WM_NCHITTEST:
         return HTCLIENT;
     case WM_SYSCOMMAND:
@@ -515,38 +390,6 @@ LRESULT DefWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM)
     }
 }
 
-UINT_PTR SetTimer(HWND hWnd, UINT_PTR id, UINT elapse, void*)
-{
-    auto& s = State();
-    {
-        std::lock_guard<std::mutex> guard(s.lock);
-        if (!s.live.count(IdOf(hWnd)))
-            return 0;
-        auto due = Clock::now() + std::chrono::milliseconds(elapse);
-        bool found = false;
-        for (auto& t : s.timers) {
-            if (t.hWnd == hWnd && t.id == id) {
-                t.elapse = elapse;
-                t.due = due;
-                found = true;
-            }
-        }
-        if (!found)
-            s.timers.push_back(_tagTimer{hWnd, id, elapse, due});
-    }
-    s.wake.notify_one();
-    return id;
-}
-
-bool KillTimer(HWND hWnd, UINT_PTR id)
-{
-    auto& s = State();
-    std::lock_guard<std::mutex> guard(s.lock);
-    auto before = s.timers.size();
-    std::erase_if(s.timers, [&](const _tagTimer& t) { return t.hWnd == hWnd && t.id == id; });
-    return s.timers.size() != before;
-}
-
 // ---- Windows -------------------------------------------------------------------------------------------
 
 bool IsWindow(HWND hWnd)
@@ -556,13 +399,13 @@ bool IsWindow(HWND hWnd)
 
 bool DestroyWindow(HWND hWnd)
 {
-    auto& s = State();
+    auto& s = Table();
     _tagWindowRecord* rec = Find(hWnd);
     if (!rec || rec->destroying)
         return false;
     rec->destroying = true;
     std::vector<HWND> owned;
-    for (auto& [id, other] : s.windows)
+    for (auto& [id, other] : s.records)
         if (other.owner == hWnd && !other.destroying)
             owned.push_back(HandleOf(id));
     for (HWND o : owned)
@@ -572,15 +415,11 @@ bool DestroyWindow(HWND hWnd)
     rec = Find(hWnd);
     if (!rec)
         return true;
-    {
-        std::lock_guard<std::mutex> guard(s.lock);
-        s.live.erase(IdOf(hWnd));
-        std::erase_if(s.timers, [&](const _tagTimer& t) { return t.hWnd == hWnd; });
-    }
+    CMessageQueue::Instance().CloseWindow(hWnd);
     void* native = rec->native;
     CWindowWnd* wnd = rec->wnd;
     HWND owner = rec->owner;
-    s.windows.erase(IdOf(hWnd));
+    s.records.erase(IdOf(hWnd));
     if (s.focus == hWnd)
         s.focus = owner;
     Backend::DestroyNativeWindow(native);
@@ -623,7 +462,7 @@ bool ShowWindow(HWND hWnd, int nCmdShow)
         Backend::ShowNativeWindow(rec->native, true);
         if (nCmdShow != SW_SHOWNOACTIVATE) {
             Backend::RaiseNativeWindow(rec->native);
-            State().focus = hWnd;
+            Table().focus = hWnd;
         }
         SendMessage(hWnd, WM_SHOWWINDOW, 1, 0);
     }
@@ -645,6 +484,8 @@ bool EnableWindow(HWND hWnd, bool bEnable)
     if (rec->enabled != bEnable) {
         rec->enabled = bEnable;
         SendMessage(hWnd, WM_ENABLE, bEnable ? 1 : 0, 0);
+        if (_tagWindowRecord* still = Find(hWnd))
+            SendEndSessionWhenEnabled(hWnd, *still);
     }
     return wasDisabled;
 }
@@ -828,18 +669,18 @@ bool SetForegroundWindow(HWND hWnd)
     if (!rec)
         return false;
     Backend::RaiseNativeWindow(rec->native);
-    State().focus = hWnd;
+    Table().focus = hWnd;
     return true;
 }
 
 HWND GetFocus()
 {
-    return Find(State().focus) ? State().focus : nullptr;
+    return Find(Table().focus) ? Table().focus : nullptr;
 }
 
 HWND FindWindow(LPCTSTR className, LPCTSTR windowName)
 {
-    for (auto& [id, rec] : State().windows) {
+    for (auto& [id, rec] : Table().records) {
         if (rec.destroying)
             continue;
         if (className && rec.className != className)
@@ -858,7 +699,7 @@ HMONITOR MonitorFromWindow(HWND hWnd, DWORD flags)
         return nullptr;
     RECT bounds, work;
     Backend::GetDisplayRects(rec ? rec->rect : RECT{}, &bounds, &work);
-    auto& monitors = State().monitors;
+    auto& monitors = Table().monitors;
     for (std::size_t i = 0; i < monitors.size(); ++i)
         if (monitors[i].first == bounds && monitors[i].second == work)
             return reinterpret_cast<HMONITOR>(i + 1);
@@ -869,7 +710,7 @@ HMONITOR MonitorFromWindow(HWND hWnd, DWORD flags)
 bool GetMonitorInfo(HMONITOR hMonitor, MONITORINFO* info)
 {
     auto index = reinterpret_cast<std::uintptr_t>(hMonitor);
-    auto& monitors = State().monitors;
+    auto& monitors = Table().monitors;
     if (!info || index == 0 || index > monitors.size())
         return false;
     info->rcMonitor = monitors[index - 1].first;

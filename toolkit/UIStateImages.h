@@ -1,0 +1,34 @@
+#pragma once
+// The state-image part of the controls whose picture follows their state (buttons, combos, edits): the
+// layout's normalimage, hotimage, pushedimage, focusedimage and disabledimage, the one rule that picks
+// among them, and the hover tracking that sets and clears UISTATE_HOT.
+#include "toolkit/UIControl.h"
+
+#include <string>
+
+namespace DuiLib {
+
+class CStateImages {
+public:
+    // Takes a layout attribute that names one of the five pictures; false for any other attribute.
+    bool SetAttribute(const std::wstring& name, const std::wstring& value);
+    // The picture for a control in `state` (UISTATE_* bits): the first of disabled, pushed, hot and focused
+    // whose bit is set and for which the skin gives a picture; else the normal picture (empty when none).
+    const std::wstring& Pick(UINT state) const;
+    // Draws the picked picture over the control; when that one cannot be drawn, the normal picture.
+    // False when nothing was drawn.
+    bool Draw(CControlUI& control, HDC hDC, UINT state) const;
+
+private:
+    std::wstring m_normal, m_hot, m_pushed, m_focused, m_disabled;
+};
+
+// The state bits a control is drawn in: `inputBits` (UISTATE_HOT, UISTATE_PUSHED as its input set them)
+// with UISTATE_DISABLED and UISTATE_FOCUSED taken from the control.
+UINT VisualState(const CControlUI& control, UINT inputBits);
+
+// Mouse entering or leaving the control: sets (only while the control is enabled) or clears UISTATE_HOT in
+// `inputBits` and repaints the control. False, changing nothing, for any other event.
+bool TrackHover(CControlUI& control, const TEventUI& event, UINT& inputBits);
+
+} // namespace DuiLib
