@@ -14,6 +14,13 @@ void* AnimLayout::GetInterface(const std::wstring& name)
     return name == L"AnimLayout" ? this : CVerticalLayoutUI::GetInterface(name);
 }
 
+bool AnimLayout::StartEffect()
+{
+    // Transitions are not played yet: the new picture is painted at once.
+    Invalidate();
+    return false;
+}
+
 } // namespace DuiLib
 
 void RegisterAnimLayout()

@@ -11,6 +11,11 @@ public:
     std::wstring GetClass() const override;
     // The control itself for "AnimLayout" (exact spelling), else what the vertical layout answers.
     void* GetInterface(const std::wstring& name) override;
+
+    // Plays a randomly chosen entering transition of what the control paints now (its background image and
+    // children) and returns when it is over. False when a transition is already playing or nothing could
+    // be captured; the control then simply paints its new content. Window thread only.
+    bool StartEffect();
 };
 
 } // namespace DuiLib
