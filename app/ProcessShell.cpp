@@ -6,6 +6,7 @@
 #include "platform/Folders.h"
 #include "platform/Registry.h"
 
+#include <cstdio>
 #include <curl/curl.h>
 
 namespace {
@@ -72,7 +73,10 @@ void InitializeProcess()
     curl_global_init(CURL_GLOBAL_ALL);
     CInstallPublic* context = CInstallPublic::Instance();
     GetDownloadsDir();
-    context->LoadConfig(GetExecutableFolder());
+    // The defaults stand in for settings that cannot be read, as for a missing file; the reason goes to the
+    // error stream.
+    if (!context->LoadConfig(GetExecutableFolder()))
+        std::fprintf(stderr, "restorix-setup: %s\n", context->configError.c_str());
     SetProcessDpiUnaware();
 }
 

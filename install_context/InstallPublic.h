@@ -29,8 +29,9 @@ public:
     // True when another running process holds the named object; otherwise claims it (or fails to, which
     // also returns false) and keeps it until this object is destroyed.
     bool OpenSingleInstanceMapping(const std::wstring& name);
-    // Reads "skin_anima/Config.ini" below `exeFolder` (ending with "/") into the context; always true.
-    // Ends with ResetInstallDir.
+    // Reads "skin_anima/Config.ini" below `exeFolder` (ending with "/") into the context. Ends with
+    // ResetInstallDir. True also when the file is missing (the defaults hold then); false when something
+    // other than a regular file of a settings file's size is there, with `configError` naming the file.
     bool LoadConfig(const std::wstring& exeFolder);
     // The same for a settings file at any path (the companion tool reads skins that are not installed).
     bool LoadConfigFile(const std::wstring& path);
@@ -66,6 +67,7 @@ public:
     std::wstring offlineLink;
     std::wstring installNetframe;
     std::wstring configPath;
+    std::string configError;  // why the settings file could not be read; empty when it was read or is missing
     std::wstring workDir;
     void* sharedView = nullptr;
     int sharedMapping = -1;

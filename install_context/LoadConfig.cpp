@@ -1,4 +1,5 @@
 #include "install_context/InstallPublic.h"
+#include "common/FileHelpers.h"
 #include "settings/ProfileSection.h"
 
 namespace {
@@ -16,7 +17,9 @@ bool CInstallPublic::LoadConfig(const std::wstring& exeFolder)
 bool CInstallPublic::LoadConfigFile(const std::wstring& path)
 {
     configPath = path;
-    for (const std::wstring& line : ReadProfileSection(configPath, L"Config", kSectionBufferChars)) {
+    configError.clear();
+    std::string readError;
+    for (const std::wstring& line : ReadProfileSection(configPath, L"Config", kSectionBufferChars, &readError)) {
         size_t eq = line.find(L'=');
         if (eq == std::wstring::npos || eq == 0)
             continue;
@@ -36,5 +39,9 @@ bool CInstallPublic::LoadConfigFile(const std::wstring& path)
             configExtras.emplace(key, value);
     }
     ResetInstallDir();
+    if (!readError.empty() && (IsExistingFile(path) || IsExistingFolder(path))) {
+        configError = readError;
+        return false;
+    }
     return true;
 }

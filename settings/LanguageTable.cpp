@@ -3,12 +3,16 @@
 #include "common/FileHelpers.h"
 #include "common/Singleton.h"
 #include "common/TextHelpers.h"
+#include "platform/RegularFile.h"
 #include "platform/SystemInfo.h"
+#include "settings/ProfileSection.h"
 
+#include <boost/locale/gnu_gettext.hpp>
+#include <boost/locale/info.hpp>
 #include <boost/locale/message.hpp>
 
-#include <fstream>
 #include <locale>
+#include <vector>
 
 namespace {
 
@@ -24,20 +28,18 @@ void CLanguageTable::ReadLanguageList(const std::wstring& exeFolder)
     ReadLanguageListFile(exeFolder + L"skin_anima/Language.ini");
 }
 
-void CLanguageTable::ReadLanguageListFile(const std::wstring& path)
+bool CLanguageTable::ReadLanguageListFile(const std::wstring& path, std::string* error)
 {
-    std::ifstream in(NativePath(path), std::ios::binary | std::ios::ate);
-    if (!in)
-        return;
-    std::streamoff size = in.tellg();
-    if (size <= 0)
-        return;
-    in.seekg(0);
-    size_t wanted = std::min<size_t>(static_cast<size_t>(size), kListBufferBytes - 1);
-    std::string bytes(wanted, '\0');
-    if (!in.read(bytes.data(), static_cast<std::streamsize>(wanted)))
-        return;
-    ParseLanguageList(bytes);
+    std::string bytes;
+    std::string readError;
+    if (ReadRegularFile(path, kMaxProfileFileBytes, bytes, readError) != READ_OK) {
+        if (error)
+            *error = readError;
+        return false;
+    }
+    if (!bytes.empty())
+        ParseLanguageList(bytes);
+    return true;
 }
 
 void CLanguageTable::ParseLanguageList(const std::string& bytes)
@@ -75,10 +77,26 @@ void CLanguageTable::SelectCatalog(const std::string& code, const std::wstring& 
         return;
     generator.clear_paths();
     generator.clear_domains();
-    generator.add_messages_path(WideToUtf8(folder));
-    generator.add_messages_domain(code);
+    // The catalogue is read through our own reader, so that a FIFO or a device planted in the catalogue
+    // folder counts as a missing catalogue instead of stalling or exhausting the program.
+    boost::locale::gnu_gettext::messages_info catalog;
+    catalog.paths.push_back(WideToUtf8(folder));
+    catalog.domains.push_back(boost::locale::gnu_gettext::messages_info::domain(code));
+    catalog.callback = [](const std::string& file, const std::string&) {
+        std::string bytes;
+        std::string error;
+        if (ReadRegularFile(file, kMaxCatalogBytes, bytes, error) != READ_OK)
+            return std::vector<char>();
+        return std::vector<char>(bytes.begin(), bytes.end());
+    };
     try {
-        std::locale::global(generator.generate(code + ".UTF-8"));
+        std::locale base = generator.generate(code + ".UTF-8");
+        const auto& facts = std::use_facet<boost::locale::info>(base);
+        catalog.language = facts.language();
+        catalog.country = facts.country();
+        catalog.variant = facts.variant();
+        catalog.encoding = facts.encoding();
+        std::locale::global(std::locale(base, boost::locale::gnu_gettext::create_messages_facet<char>(catalog)));
     } catch (const std::exception&) {
         // A damaged catalogue, or a code that names no locale ("de.latin1"), makes boost throw: such a
         // language has no catalogue, so the English texts show.

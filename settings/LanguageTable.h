@@ -3,24 +3,30 @@
 // below "skin_anima/lang", and the lookup of message ids (the English texts) in the selected catalogue.
 #include <boost/locale/generator.hpp>
 
+#include <cstddef>
 #include <map>
 #include <string>
 
 class CLanguageTable {
 public:
+    // A compiled catalogue larger than this is refused unread.
+    static constexpr size_t kMaxCatalogBytes = 8 << 20;
+
     // The process-wide table, created on first use under its own lock. Never null.
     static CLanguageTable* Instance();
 
     // Parses "skin_anima/Language.ini" below `exeFolder` (ending with "/") into the two maps. A missing,
     // empty or unreadable file, or one without a CR LF, leaves the maps as they are.
     void ReadLanguageList(const std::wstring& exeFolder);
-    // The same for a list file at any path.
-    void ReadLanguageListFile(const std::wstring& path);
+    // The same for a list file at any path. Only a regular file of at most kMaxProfileFileBytes is read;
+    // false otherwise (a missing file too), with `error` (if given) naming the file and the fault.
+    bool ReadLanguageListFile(const std::wstring& path, std::string* error = nullptr);
     // Parses the bytes of a language list (at most the first 1,023 are read) into the two maps.
     void ParseLanguageList(const std::string& bytes);
     // Makes the catalogue of `code` (domain `code`, locale "<code>.UTF-8") below `folder` the process's
     // global locale. An empty code does nothing. When the catalogue cannot be read (a damaged file, a code
-    // that names no locale) no catalogue is selected and the English message ids show.
+    // that names no locale, a catalogue that is no regular file or larger than kMaxCatalogBytes) no catalogue
+    // is selected and the English message ids show.
     void SelectCatalog(const std::string& code, const std::wstring& folder);
     // The installer's name of the language `code`, or the empty text when the code is not listed.
     std::wstring GetInstallerLanguage(const std::string& code) const;

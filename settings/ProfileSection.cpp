@@ -2,6 +2,7 @@
 
 #include "common/FileHelpers.h"
 #include "common/TextHelpers.h"
+#include "platform/RegularFile.h"
 
 #include <fstream>
 #include <sstream>
@@ -51,14 +52,19 @@ std::wstring DecodeTextFile(const std::string& bytes)
     return Utf8ToWide(bytes);
 }
 
-std::vector<std::wstring> ReadProfileSection(const std::wstring& path, const std::wstring& section, size_t capacity)
+std::vector<std::wstring> ReadProfileSection(const std::wstring& path, const std::wstring& section, size_t capacity,
+                                             std::string* readError)
 {
-    std::ifstream in(NativePath(path), std::ios::binary);
-    if (!in || capacity < 2)
+    std::string raw;
+    std::string error;
+    if (ReadRegularFile(path, kMaxProfileFileBytes, raw, error) != READ_OK) {
+        if (readError)
+            *readError = error;
         return {};
-    std::stringstream raw;
-    raw << in.rdbuf();
-    std::wstring text = DecodeTextFile(raw.str());
+    }
+    if (capacity < 2)
+        return {};
+    std::wstring text = DecodeTextFile(raw);
 
     std::vector<std::wstring> lines;
     bool inSection = false;

@@ -1,22 +1,18 @@
 #include "setup_window/CatalogCheck.h"
 
+#include "platform/RegularFile.h"
+#include "settings/LanguageTable.h"
+
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
 namespace {
 
-bool ReadWhole(const std::string& path, std::string& bytes)
+bool ReadWhole(const std::string& path, std::string& bytes, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream out;
-    out << in.rdbuf();
-    bytes = out.str();
-    return true;
+    return ReadRegularFile(path, CLanguageTable::kMaxCatalogBytes, bytes, error) == READ_OK;
 }
 
 // A quoted C-like string of a .po line, starting at `pos` (the opening quote). False when malformed.
@@ -55,10 +51,8 @@ bool ParseQuoted(const std::string& line, size_t pos, std::string& out)
 bool ReadPoCatalog(const std::string& path, std::map<std::string, std::string>& entries, std::string& error)
 {
     std::string bytes;
-    if (!ReadWhole(path, bytes)) {
-        error = "cannot read " + path;
+    if (!ReadWhole(path, bytes, error))
         return false;
-    }
     std::istringstream in(bytes);
     std::string line;
     enum { NONE, ID, STR, OTHER } field = NONE;
@@ -143,10 +137,8 @@ bool ReadPoCatalog(const std::string& path, std::map<std::string, std::string>& 
 bool ReadMoCatalog(const std::string& path, std::map<std::string, std::string>& entries, std::string& error)
 {
     std::string bytes;
-    if (!ReadWhole(path, bytes)) {
-        error = "cannot read " + path;
+    if (!ReadWhole(path, bytes, error))
         return false;
-    }
     auto word = [&](size_t offset, bool swap, uint32_t& value) {
         if (offset + 4 > bytes.size())
             return false;

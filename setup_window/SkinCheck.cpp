@@ -2,6 +2,7 @@
 
 #include "common/TextHelpers.h"
 #include "setup_window/CatalogCheck.h"
+#include "platform/RegularFile.h"
 #include "settings/MessageIds.h"
 #include "toolkit/UIDlgBuilder.h"
 #include "toolkit/UIManager.h"
@@ -151,14 +152,6 @@ bool FontFamilyInstalled(const std::string& family)
     return found;
 }
 
-bool IsReadablePng(const fs::path& path)
-{
-    cairo_surface_t* surface = cairo_image_surface_create_from_png(path.string().c_str());
-    bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(surface);
-    return ok;
-}
-
 class CSkinChecker {
 public:
     explicit CSkinChecker(const fs::path& skin) : skin_(skin) {}
@@ -172,8 +165,9 @@ public:
         }
         DuiLib::CPaintManagerUI::SetResourcePath(Utf8ToWide(skin_.string()));
         std::set<std::string> layouts;
+        // Not only regular files: a FIFO or a device under a layout's name is a finding of its own.
         for (const auto& entry : fs::directory_iterator(skin_, ec))
-            if (entry.is_regular_file() && entry.path().extension() == ".xml")
+            if (entry.path().extension() == ".xml")
                 layouts.insert(entry.path().filename().string());
         for (const auto& rule : LayoutRules())
             if (!layouts.count(rule.file))
@@ -207,18 +201,33 @@ private:
         if (!checkedImages_.insert(name).second)
             return;
         fs::path path = skin_ / name;
-        if (name[0] == '/' || name.find("..") != std::string::npos)
+        if (name[0] == '/' || name.find("..") != std::string::npos) {
             Add(file, "image \"" + name + "\" lies outside the skin folder");
-        else if (!fs::is_regular_file(path))
+            return;
+        }
+        std::string error;
+        E_READ_FAULT fault = READ_OK;
+        cairo_surface_t* surface = DuiLib::CPaintManagerUI::LoadPngFile(path.string(), error, &fault);
+        if (surface)
+            cairo_surface_destroy(surface);
+        else if (fault == READ_MISSING)
             Add(file, "image \"" + name + "\" does not exist");
-        else if (!IsReadablePng(path))
+        else if (fault == READ_OK)
             Add(file, "image \"" + name + "\" is not a readable PNG file");
+        else
+            Add(file, "image \"" + name + "\" cannot be read: " + error);
     }
 
     void CheckLayout(const std::string& file)
     {
+        std::string text;
+        std::string error;
+        if (ReadRegularFile((skin_ / file).string(), DuiLib::CDialogBuilder::kMaxLayoutBytes, text, error) != READ_OK) {
+            Add(file, "the layout cannot be read: " + error);
+            return;
+        }
         pugi::xml_document doc;
-        pugi::xml_parse_result parsed = doc.load_file((skin_ / file).string().c_str());
+        pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
         if (!parsed) {
             Add(file, std::string("the layout does not parse: ") + parsed.description());
             return;

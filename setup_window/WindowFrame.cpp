@@ -4,6 +4,7 @@
 #include "toolkit/UIRender.h"
 
 #include <algorithm>
+#include <cstdio>
 
 using namespace DuiLib;
 
@@ -66,8 +67,11 @@ bool FrameCreate(CWindowWnd& window, CPaintManagerUI& manager, INotifyUI* notifi
     manager.Init(hWnd);
     CDialogBuilder builder;
     CControlUI* root = builder.Create(skinFile, nullptr, callback, &manager);
-    if (!root)
+    if (!root) {
+        // The window does not open; without this line the user would not learn why.
+        std::fprintf(stderr, "restorix-setup: %s\n", builder.GetLastErrorText().c_str());
         return false;
+    }
     manager.AttachDialog(root);
     manager.AddNotifier(notifier);
     window.SetIcon(129);

@@ -37,7 +37,7 @@ void FrameFitToLayout(DuiLib::HWND hWnd, DuiLib::CPaintManagerUI& manager);
 // WM_CREATE of the windows and dialogs: drops the caption bits, binds `manager` to the window, builds
 // `skinFile` (each element offered to `callback` first, when there is one), attaches the tree, registers
 // `notifier`, sets icon 129 and gives the window its layout's size. False, attaching nothing, when the
-// layout does not build (WM_CREATE then answers -1).
+// layout does not build (WM_CREATE then answers -1); the builder's reason then goes to the error stream.
 bool FrameCreate(DuiLib::CWindowWnd& window, DuiLib::CPaintManagerUI& manager, DuiLib::INotifyUI* notifier,
                  const std::wstring& skinFile, DuiLib::IDialogBuilderCallback* callback = nullptr);
 // The frame messages the windows and dialogs answer alike, before their paint manager sees them:

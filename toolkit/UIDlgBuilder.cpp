@@ -4,6 +4,7 @@
 #include "common/TextHelpers.h"
 #include "toolkit/UIContainer.h"
 #include "toolkit/UIControlRegistry.h"
+#include "platform/RegularFile.h"
 
 #include <pugixml.hpp>
 
@@ -22,8 +23,15 @@ class CLayoutParser {
 public:
     CLayoutParser(IDialogBuilderCallback* callback, std::string& error) : m_callback(callback), m_error(error) {}
 
-    CControlUI* Parse(const pugi::xml_node& node)
+    // `depth` counts the controls above `node`; the parse is recursive, so a hostile layout nested without
+    // end would otherwise overflow the stack here and in every walk of the tree after it.
+    CControlUI* Parse(const pugi::xml_node& node, int depth = 0)
     {
+        if (depth >= CDialogBuilder::kMaxNestingDepth) {
+            m_error = "controls nested more than " + std::to_string(CDialogBuilder::kMaxNestingDepth) +
+                      " levels deep at <" + std::string(node.name()) + ">";
+            return nullptr;
+        }
         std::wstring name = Wide(node.name());
         std::unique_ptr<CControlUI> owner(m_callback ? m_callback->CreateControl(name.c_str()) : nullptr);
         if (!owner)
@@ -41,7 +49,7 @@ public:
                 m_error = "<" + std::string(node.name()) + "> cannot hold <" + child.name() + ">";
                 return nullptr;
             }
-            CControlUI* item = Parse(child);
+            CControlUI* item = Parse(child, depth + 1);
             if (!item)
                 return nullptr;
             if (!container->Add(item)) {
@@ -113,7 +121,13 @@ CControlUI* CDialogBuilder::Create(const std::wstring& xml, LPCTSTR, IDialogBuil
             return nullptr;
         }
         source = WideToUtf8(CPaintManagerUI::GetResourcePath() + xml);
-        result = doc.load_file(source.c_str());
+        std::string text;
+        std::string readError;
+        if (ReadRegularFile(source, kMaxLayoutBytes, text, readError) != READ_OK) {
+            m_sError = readError;
+            return nullptr;
+        }
+        result = doc.load_buffer(text.data(), text.size());
     }
     if (!result) {
         m_sError = source + ": " + result.description() + " at offset " + std::to_string(result.offset);

@@ -2,6 +2,7 @@
 // Builds a control tree from a layout file of the toolkit's format (toolkit/LAYOUT_FORMAT.md).
 #include "toolkit/UIControl.h"
 
+#include <cstddef>
 #include <string>
 
 namespace DuiLib {
@@ -18,11 +19,17 @@ protected:
 
 class CDialogBuilder {
 public:
+    // A layout file larger than this is refused unread.
+    static constexpr size_t kMaxLayoutBytes = 4 << 20;
+    // Controls nested deeper than this (the layout's root control counting as level 1) fail the build.
+    static constexpr int kMaxNestingDepth = 128;
+
     // Builds `xml` (a file name below the resource path, or the layout text itself when it starts with
     // "<"). Each element becomes the callback's control or else the control registry's (CControlRegistry).
     // With a manager, the Window element's attributes and the Font table go to it. With a parent, the built
     // controls are added to it (the parent must be a container). Returns the root control (owned by the
-    // caller until attached), or null on a parse error, an element neither knows or an empty layout;
+    // caller until attached), or null on a layout file that is no regular file or exceeds kMaxLayoutBytes,
+    // a parse error, controls nested beyond kMaxNestingDepth, an element neither knows or an empty layout;
     // GetLastErrorText then says why.
     CControlUI* Create(const std::wstring& xml, LPCTSTR type = nullptr, IDialogBuilderCallback* pCallback = nullptr,
                        CPaintManagerUI* pManager = nullptr, CControlUI* pParent = nullptr);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 namespace DuiLib {
 namespace {
@@ -409,17 +410,52 @@ const TImageInfo* CPaintManagerUI::GetImage(const std::wstring& file)
         return &it->second;
     if (!IsSafeResourceName(file))
         return nullptr;
-    std::string path = WideToUtf8(GetResourcePath() + file);
-    cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
+    std::string error;
+    cairo_surface_t* surface = LoadPngFile(WideToUtf8(GetResourcePath() + file), error);
+    if (!surface)
         return nullptr;
-    }
     TImageInfo info;
     info.surface = surface;
     info.nX = cairo_image_surface_get_width(surface);
     info.nY = cairo_image_surface_get_height(surface);
     return &m_images.emplace(file, info).first->second;
+}
+
+namespace {
+
+struct _tagPngSource {
+    const std::string* bytes;
+    size_t offset;
+};
+
+cairo_status_t ReadPngBytes(void* closure, unsigned char* data, unsigned int length)
+{
+    auto* source = static_cast<_tagPngSource*>(closure);
+    if (source->bytes->size() - source->offset < length)
+        return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(data, source->bytes->data() + source->offset, length);
+    source->offset += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+} // namespace
+
+cairo_surface_t* CPaintManagerUI::LoadPngFile(const std::string& path, std::string& error, E_READ_FAULT* readFault)
+{
+    std::string bytes;
+    E_READ_FAULT fault = ReadRegularFile(path, kMaxImageBytes, bytes, error);
+    if (readFault)
+        *readFault = fault;
+    if (fault != READ_OK)
+        return nullptr;
+    _tagPngSource source{&bytes, 0};
+    cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(&ReadPngBytes, &source);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        error = path + ": not a readable PNG file (" + cairo_status_to_string(cairo_surface_status(surface)) + ")";
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    return surface;
 }
 
 // ---- Messages and painting ------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // The paint manager: one per window. It owns the window's control tree (attached with AttachDialog), its
 // fonts and images, lays out and paints the tree into the window's 32-bit picture, routes mouse and keyboard
 // input to controls and delivers their notifications to the registered INotifyUI receivers.
+#include "platform/RegularFile.h"
 #include "toolkit/UIDefs.h"
 
 #include <map>
@@ -171,6 +172,13 @@ public:
     // The PNG image `file` below the resource path, loaded once and cached; null when it cannot be read or
     // the name leaves the resource folder (an absolute name or a ".." component).
     const TImageInfo* GetImage(const std::wstring& file);
+    // A PNG file larger than this is refused unread.
+    static constexpr size_t kMaxImageBytes = 16 << 20;
+    // Decodes the PNG file at `path` (UTF-8) when it is a regular file of at most kMaxImageBytes. Returns a new
+    // image surface the caller destroys, or null with `error` naming the file and the fault; `readFault`, when
+    // given, receives the reading's outcome (READ_OK when the file was read but is no PNG). Any thread.
+    static cairo_surface_t* LoadPngFile(const std::string& path, std::string& error,
+                                        E_READ_FAULT* readFault = nullptr);
 
     // ---- Messages and painting --------------------------------------------------------------------------
     // The window's messages pass through here first; true when handled (lRes then holds the result).

@@ -1,7 +1,14 @@
 // Layout files: what the builder makes of them, what it refuses, and where the layouts place controls.
 #include "tests/toolkit/ToolkitFixture.h"
 
+#include "common/TextHelpers.h"
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace DuiLib;
 
@@ -225,6 +232,57 @@ TEST_F(CLayoutTest, BrokenLayoutsAreRefusedWithAReason)
     EXPECT_NE(m_error.find("Missing.xml"), std::string::npos);
     EXPECT_EQ(Build(L"../ToolkitTestUI.xml"), nullptr);
     EXPECT_EQ(Build(L"/etc/passwd"), nullptr);
+}
+
+// Nesting is limited, so a hostile layout cannot overflow the stack of the builder or of the walks after it.
+TEST_F(CLayoutTest, NestingBeyondTheLimitIsRefused)
+{
+    auto nested = [](int levels) {
+        std::wstring xml = L"<Window size=\"10,10\">";
+        for (int i = 0; i < levels; ++i)
+            xml += L"<VerticalLayout>";
+        for (int i = 0; i < levels; ++i)
+            xml += L"</VerticalLayout>";
+        return xml + L"</Window>";
+    };
+    EXPECT_NE(Build(nested(CDialogBuilder::kMaxNestingDepth)), nullptr) << m_error;
+    CPaintManagerUI other;
+    CDialogBuilder builder;
+    for (int levels : {CDialogBuilder::kMaxNestingDepth + 1, 100000}) {
+        EXPECT_EQ(builder.Create(nested(levels), nullptr, nullptr, &other), nullptr) << levels;
+        EXPECT_NE(builder.GetLastErrorText().find("nested more than 128 levels"), std::string::npos)
+            << builder.GetLastErrorText();
+    }
+}
+
+// Layout files are read only as regular files of a bounded size.
+TEST_F(CLayoutTest, LayoutFilesThatAreNoRegularFilesAreRefused)
+{
+    const std::string folder = WideToUtf8(CPaintManagerUI::GetResourcePath());
+    struct Row {
+        const char* name;
+        std::function<void(const std::string&)> plant;
+        const char* reason;
+    } rows[] = {
+        {"Fifo.xml", [](const std::string& p) { mkfifo(p.c_str(), 0600); }, "not a regular file"},
+        {"Zero.xml", [](const std::string& p) { symlink("/dev/zero", p.c_str()); }, "not a regular file"},
+        {"Folder.xml", [](const std::string& p) { std::filesystem::create_directory(p); }, "folder"},
+        {"Huge.xml",
+         [](const std::string& p) {
+             std::ofstream(p) << "<Window/>";
+             std::filesystem::resize_file(p, CDialogBuilder::kMaxLayoutBytes + 1);
+         },
+         "larger than"},
+    };
+    for (const Row& row : rows) {
+        std::string path = folder + row.name;
+        row.plant(path);
+        EXPECT_EQ(Build(Utf8ToWide(row.name)), nullptr) << row.name;
+        EXPECT_NE(m_error.find(path), std::string::npos) << m_error;
+        EXPECT_NE(m_error.find(row.reason), std::string::npos) << m_error;
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+    }
 }
 
 TEST_F(CLayoutTest, ASubLayoutWithoutWindowBuildsIntoAParent)

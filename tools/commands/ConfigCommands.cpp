@@ -2,6 +2,7 @@
 #include "install_context/InstallPublic.h"
 #include "common/FileHelpers.h"
 #include "common/TextHelpers.h"
+#include "platform/RegularFile.h"
 #include "settings/LanguageTable.h"
 #include "tools/Json.h"
 #include "tools/ToolCommand.h"
@@ -47,10 +48,11 @@ int RunConfig(const std::vector<std::string>& args)
     std::wstring skin = SkinFolder(args[0], error);
     if (skin.empty())
         return ToolFail(error);
-    if (!IsExistingFile(skin + L"Config.ini"))
+    if (!IsExistingFile(skin + L"Config.ini") && !IsExistingFolder(skin + L"Config.ini"))
         return ToolFail("no Config.ini in '" + args[0] + "'");
     CInstallPublic context;
-    context.LoadConfigFile(skin + L"Config.ini");
+    if (!context.LoadConfigFile(skin + L"Config.ini"))
+        return ToolFail(context.configError);
     std::cout << "{\n"
               << "  \"defaultDirName\": " << JsonString(context.defaultDirName) << ",\n"
               << "  \"defaultExeName\": " << JsonString(context.defaultExeName) << ",\n"
@@ -70,10 +72,11 @@ int RunLanguages(const std::vector<std::string>& args)
     std::wstring skin = SkinFolder(args[0], error);
     if (skin.empty())
         return ToolFail(error);
-    if (!IsExistingFile(skin + L"Language.ini"))
+    if (!IsExistingFile(skin + L"Language.ini") && !IsExistingFolder(skin + L"Language.ini"))
         return ToolFail("no Language.ini in '" + args[0] + "'");
     CLanguageTable table;
-    table.ReadLanguageListFile(skin + L"Language.ini");
+    if (!table.ReadLanguageListFile(skin + L"Language.ini", &error))
+        return ToolFail(error);
     std::cout << "{\n";
     PrintPairs("displayNames", table.GetDisplayNames(), false);
     PrintPairs("installerLanguages", table.GetInstallerLanguages(), true);
@@ -95,9 +98,13 @@ int RunTranslate(const std::vector<std::string>& args)
     std::wstring code = Utf8ToWide(args[1]);
     if (code.empty() || code.find(L'/') != std::wstring::npos)
         return ToolFail("'" + args[1] + "' is no language code");
-    if (!IsExistingFile(skin + L"lang/" + code + L"/LC_MESSAGES/" + code + L".mo"))
+    const std::wstring catalogue = skin + L"lang/" + code + L"/LC_MESSAGES/" + code + L".mo";
+    if (!IsExistingFile(catalogue) && !IsExistingFolder(catalogue))
         return ToolFail("no catalogue for '" + args[1] + "' in '" + args[0] + "' (lang/" + args[1] + "/LC_MESSAGES/" +
                         args[1] + ".mo)");
+    std::string bytes;
+    if (ReadRegularFile(catalogue, CLanguageTable::kMaxCatalogBytes, bytes, error) != READ_OK)
+        return ToolFail(error);
     CLanguageTable::Instance()->SelectCatalog(args[1], skin + L"lang");
     std::cout << WideToUtf8(Translate(id)) << '\n';
     return 0;
