@@ -24,11 +24,17 @@ struct _tagTrustResult {
     bool Trusted() const { return verdict == TRUST_TRUSTED; }
 };
 
-// Checks the appended signature of the file at `path`. Trust anchors: the certificates in the PEM files
-// `anchorFiles` (missing or unreadable files are skipped), and the system's certificate store when
-// `useSystemStore` is set. Never throws; every fault is a verdict other than TRUST_TRUSTED.
+// Checks the appended signature of the file at `path`, which must be a regular file (a FIFO or a device there is
+// TRUST_UNREADABLE, never waited on). Trust anchors: the certificates in the PEM files `anchorFiles` (missing,
+// unreadable, non-regular or oversized files are skipped), and the system's certificate store when
+// `useSystemStore` is set. The signer must be a code-signing certificate, and every certificate of its chain
+// that names extended key usages must allow code signing (else TRUST_UNTRUSTED). Never throws; every fault is
+// a verdict other than TRUST_TRUSTED. Thread-safe.
 _tagTrustResult VerifyFileSignature(const std::wstring& path, const std::vector<std::wstring>& anchorFiles,
                                     bool useSystemStore = true);
+// The same check for a file's bytes `bytes` already in memory (TRUST_UNREADABLE beyond 2 GiB - 1).
+_tagTrustResult VerifySignedBytes(const std::string& bytes, const std::vector<std::wstring>& anchorFiles,
+                                  bool useSystemStore = true);
 // Signs the file at `path` with the PEM private key `keyFile` and the PEM certificate `certFile` (further
 // certificates in that file travel as the chain) and appends the signature; an earlier appended signature is
 // replaced. The file is replaced whole (written beside it, then renamed), keeping its mode. False with

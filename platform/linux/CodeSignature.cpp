@@ -1,12 +1,12 @@
 #include "platform/CodeSignature.h"
 
 #include "common/TextHelpers.h"
+#include "platform/RegularFile.h"
 
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
-#include <fstream>
 #include <memory>
 #include <openssl/bio.h>
 #include <openssl/cms.h>
@@ -40,16 +40,33 @@ using X509StackPtr = std::unique_ptr<STACK_OF(X509), Deleter<STACK_OF(X509), Fre
 // Installers are read whole; the OpenSSL calls below take lengths as int.
 bool ReadWhole(const std::string& path, std::string& bytes)
 {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in)
-        return false;
-    std::streamoff size = in.tellg();
-    if (size < 0 || size > std::streamoff(INT_MAX))
-        return false;
-    bytes.resize(static_cast<size_t>(size));
-    in.seekg(0);
-    in.read(bytes.data(), size);
-    return in.gcount() == size;
+    std::string error;
+    return ReadRegularFile(path, static_cast<size_t>(INT_MAX), bytes, error) == READ_OK;
+}
+
+// A file of trust anchors holds a few PEM certificates.
+constexpr size_t kMaxAnchorFileBytes = 1 << 20;
+
+// Adds the certificates and revocation lists of the PEM file `path` to `store`; a file that is missing, no
+// regular file or too large adds nothing.
+void AddAnchorFile(X509_STORE* store, const std::string& path)
+{
+    std::string pem;
+    std::string error;
+    if (path.empty() || ReadRegularFile(path, kMaxAnchorFileBytes, pem, error) != READ_OK)
+        return;
+    BioPtr in(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+    STACK_OF(X509_INFO)* infos = in ? PEM_X509_INFO_read_bio(in.get(), nullptr, nullptr, nullptr) : nullptr;
+    if (!infos)
+        return;
+    for (int i = 0; i < sk_X509_INFO_num(infos); ++i) {
+        X509_INFO* info = sk_X509_INFO_value(infos, i);
+        if (info->x509)
+            X509_STORE_add_cert(store, info->x509);
+        if (info->crl)
+            X509_STORE_add_crl(store, info->crl);
+    }
+    sk_X509_INFO_pop_free(infos, X509_INFO_free);
 }
 
 std::string OpenSslError()
@@ -95,6 +112,14 @@ bool LocateSignature(const std::string& bytes, size_t& contentSize, size_t& sign
     return true;
 }
 
+// A certificate that limits its key's purposes must allow code signing (or any purpose).
+bool AllowsCodeSigning(X509* cert)
+{
+    if (!(X509_get_extension_flags(cert) & EXFLAG_XKUSAGE))
+        return true;
+    return (X509_get_extended_key_usage(cert) & (XKU_CODE_SIGN | XKU_ANYEKU)) != 0;
+}
+
 bool IsCodeSigningCertificate(X509* cert)
 {
     uint32_t flags = X509_get_extension_flags(cert);
@@ -113,6 +138,14 @@ _tagTrustResult VerifyFileSignature(const std::wstring& path, const std::vector<
     std::string bytes;
     if (!ReadWhole(WideToUtf8(path), bytes))
         return Verdict(TRUST_UNREADABLE, "the file cannot be read");
+    return VerifySignedBytes(bytes, anchorFiles, useSystemStore);
+}
+
+_tagTrustResult VerifySignedBytes(const std::string& bytes, const std::vector<std::wstring>& anchorFiles,
+                                  bool useSystemStore)
+{
+    if (bytes.size() > static_cast<size_t>(INT_MAX))
+        return Verdict(TRUST_UNREADABLE, "the file is too large to check");
     size_t contentSize = 0;
     size_t signatureSize = 0;
     bool malformed = false;
@@ -134,11 +167,8 @@ _tagTrustResult VerifyFileSignature(const std::wstring& path, const std::vector<
     StorePtr store(X509_STORE_new());
     if (!store)
         return Verdict(TRUST_UNTRUSTED, "no trust store: " + OpenSslError());
-    for (const std::wstring& anchor : anchorFiles) {
-        std::string native = WideToUtf8(anchor);
-        if (!native.empty() && access(native.c_str(), R_OK) == 0)
-            X509_STORE_load_file(store.get(), native.c_str());
-    }
+    for (const std::wstring& anchor : anchorFiles)
+        AddAnchorFile(store.get(), WideToUtf8(anchor));
     if (useSystemStore)
         X509_STORE_set_default_paths(store.get());
     ERR_clear_error();
@@ -159,6 +189,16 @@ _tagTrustResult VerifyFileSignature(const std::wstring& path, const std::vector<
             break;
         }
         if (X509_verify_cert(ctx.get()) == 1) {
+            // An issuer whose own key usage excludes code signing cannot vouch for a code-signing certificate
+            // below it, whatever the leaf itself claims.
+            STACK_OF(X509)* chain = X509_STORE_CTX_get0_chain(ctx.get());
+            bool chainAllows = true;
+            for (int k = 1; chain && k < sk_X509_num(chain); ++k)
+                chainAllows = chainAllows && AllowsCodeSigning(sk_X509_value(chain, k));
+            if (!chainAllows) {
+                result = Verdict(TRUST_UNTRUSTED, "a certificate above the signer's is not for code signing");
+                break;
+            }
             result = Verdict(TRUST_TRUSTED, "signed by a trusted code-signing certificate");
             continue;
         }

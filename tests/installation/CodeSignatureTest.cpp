@@ -6,6 +6,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -108,6 +110,28 @@ TEST_F(CodeSignature, Verdicts)
          },
          true, TRUST_MALFORMED},
         {"missing file", [&] { return folder.Folder() + "absent.run"; }, true, TRUST_UNREADABLE},
+        {"intermediate CA for code signing",
+         [&] { return MakeFile("l.run", pki.MakeLeafBelowIntermediate("mid-code", "codeSigning")); }, true,
+         TRUST_TRUSTED},
+        {"intermediate CA without key usages",
+         [&] { return MakeFile("m.run", pki.MakeLeafBelowIntermediate("mid-any", nullptr)); }, true, TRUST_TRUSTED},
+        {"intermediate CA for web servers only",
+         [&] { return MakeFile("n.run", pki.MakeLeafBelowIntermediate("mid-web", "serverAuth")); }, true,
+         TRUST_UNTRUSTED},
+        {"FIFO in place of the file",
+         [&] {
+             std::string path = folder.Folder() + "fifo.run";
+             mkfifo(path.c_str(), 0600);
+             return path;
+         },
+         true, TRUST_UNREADABLE},
+        {"link to a device", [&] {
+             std::string path = folder.Folder() + "zero.run";
+             symlink("/dev/zero", path.c_str());
+             return path;
+         },
+         true, TRUST_UNREADABLE},
+        {"folder in place of the file", [&] { return folder.Path(); }, true, TRUST_UNREADABLE},
     };
     for (const auto& c : cases) {
         std::string path = c.make();
@@ -118,6 +142,18 @@ TEST_F(CodeSignature, Verdicts)
         EXPECT_EQ(result.verdict, c.verdict) << c.what << ": " << result.reason;
         EXPECT_FALSE(result.reason.empty()) << c.what;
     }
+}
+
+// Anchor files are skin files: one that is no regular file adds nothing and stalls nothing.
+TEST_F(CodeSignature, AnchorFilesThatAreNoRegularFilesAreSkipped)
+{
+    std::string path = MakeFile("o.run", pki.MakeLeaf("anchored", rsxtest::CTestPki::LEAF_CODE_SIGNING));
+    std::string fifo = folder.Folder() + "anchor.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string zero = folder.Folder() + "anchor-zero.pem";
+    ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+    EXPECT_EQ(VerifyFileSignature(W(path), {W(fifo), W(zero), W(folder.Path())}, false).verdict, TRUST_UNTRUSTED);
+    EXPECT_TRUE(VerifyFileSignature(W(path), {W(fifo), W(zero), W(pki.CaFile())}, false).Trusted());
 }
 
 TEST_F(CodeSignature, SigningFailuresLeaveTheFileAlone)

@@ -56,7 +56,37 @@ public:
         return base;
     }
 
+    // Writes "<name>.key" and "<name>.crt" for a code-signing leaf issued by an intermediate CA that the CA
+    // issued; the intermediate carries the extended key usages `caEku` (none when null) and travels in
+    // "<name>.crt" after the leaf. Returns the base path "<folder><name>".
+    std::string MakeLeafBelowIntermediate(const std::string& name, const char* caEku)
+    {
+        _tagTestIdentity middle;
+        middle.key = EVP_EC_gen("P-256");
+        middle.cert = MakeCert(middle.key, ca_.key, ca_.cert, name + " Intermediate CA", true, -60, 3600L * 24 * 30,
+                               caEku);
+        _tagTestIdentity leaf;
+        leaf.key = EVP_EC_gen("P-256");
+        leaf.cert = MakeCert(leaf.key, middle.key, middle.cert, name, false, -60, 3600L * 24 * 30, "codeSigning");
+        std::string base = folder_ + name;
+        WritePem(base + ".key", leaf.key, nullptr);
+        WritePem(base + ".crt", nullptr, leaf.cert);
+        AppendPem(base + ".crt", middle.cert);
+        Free(leaf);
+        Free(middle);
+        return base;
+    }
+
 private:
+    static void AppendPem(const std::string& path, X509* cert)
+    {
+        FILE* file = std::fopen(path.c_str(), "a");
+        if (!file)
+            return;
+        PEM_write_X509(file, cert);
+        std::fclose(file);
+    }
+
     static void Free(_tagTestIdentity& id)
     {
         X509_free(id.cert);
@@ -92,6 +122,10 @@ private:
         if (isCa) {
             AddExt(cert, issuer, NID_basic_constraints, "critical,CA:TRUE");
             AddExt(cert, issuer, NID_key_usage, "critical,keyCertSign,cRLSign");
+            if (eku)
+                AddExt(cert, issuer, NID_ext_key_usage, eku);
+            if (issuer)
+                AddExt(cert, issuer, NID_authority_key_identifier, "keyid");
         } else {
             AddExt(cert, issuer, NID_basic_constraints, "CA:FALSE");
             AddExt(cert, issuer, NID_key_usage, "critical,digitalSignature");
