@@ -5,9 +5,11 @@
 #include "common/PathHelpers.h"
 #include "common/TextHelpers.h"
 #include "installation/InstallerTrust.h"
+#include "installation/ProgressFile.h"
 #include "platform/CommandLine.h"
 #include "platform/KillProcess.h"
 #include "platform/Process.h"
+#include "platform/RegularFile.h"
 
 #include <cerrno>
 #include <chrono>
@@ -28,35 +30,27 @@ std::mutex& ReaderLock()
     return lock;
 }
 
-// Copies `from` to `to`, failing when `to` exists.
-bool CopyNew(const std::string& from, const std::string& to)
+// Copies the regular file `from` (at most kMaxProgressFileBytes) to `to`, failing when `to` exists. A FIFO or a
+// device planted at `from` fails at once instead of blocking the poller or filling the work folder.
+bool CopyNew(const std::wstring& from, const std::string& to)
 {
-    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
+    std::string bytes;
+    std::string error;
+    if (ReadRegularFile(from, kMaxProgressFileBytes, bytes, error) != READ_OK)
         return false;
     int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (out < 0) {
-        close(in);
+    if (out < 0)
         return false;
-    }
     bool ok = true;
-    char buffer[4096];
-    for (;;) {
-        ssize_t n = read(in, buffer, sizeof(buffer));
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        if (write(out, buffer, static_cast<size_t>(n)) != n) {
-            ok = false;
-            break;
-        }
+    size_t written = 0;
+    while (ok && written < bytes.size()) {
+        ssize_t n = write(out, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            written += static_cast<size_t>(n);
     }
-    close(in);
     ok = close(out) == 0 && ok;
     return ok;
 }
@@ -95,11 +89,9 @@ std::wstring CConfigOLInteract::BuildParameters(const std::wstring& workDir, con
     return text;
 }
 
-double CConfigOLInteract::ParsePercent(const std::string& line)
-{
-    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    return cLocale ? strtod_l(line.c_str(), nullptr, cLocale) : std::strtod(line.c_str(), nullptr);
-}
+double CConfigOLInteract::ParsePercent(const std::string& line) { return ParseProgressPercent(line); }
+
+double CConfigOLInteract::ClampPercent(double value) { return ClampProgressPercent(value); }
 
 bool CConfigOLInteract::Run()
 {
@@ -152,17 +144,12 @@ double CConfigOLInteract::GetPercent()
         std::lock_guard<std::mutex> guard(ReaderLock());
         std::string copy = NativePath(progressFile + L"1");
         unlink(copy.c_str());
-        if (!CopyNew(NativePath(progressFile), copy))
+        if (!CopyNew(progressFile, copy))
             return 0;
-        FILE* file = std::fopen(copy.c_str(), "r");
-        if (!file)
+        std::string text;
+        std::string error;
+        if (ReadRegularFile(copy, kMaxProgressFileBytes, text, error) != READ_OK || !ReadProgressText(text, value))
             return 0;
-        char line[128];
-        bool read = std::fgets(line, sizeof(line), file) != nullptr;
-        std::fclose(file);
-        if (!read)
-            return 0;
-        value = ParsePercent(line);
     }
     if (onProgress)
         onProgress(DisplayName(), value);

@@ -20,8 +20,9 @@ public:
     // parameter text fits, and waits for it to end. Always true: the controller judges the outcome by the
     // program file. The poller runs until the installer ends or reports 100.
     bool Run() override;
-    // The percent on the first line of a fresh copy of the progress file (the name followed by "1"); 0 and no
-    // report when the file is missing, unreadable or empty. Reports (display name, value) otherwise.
+    // The percent on the first line of a fresh copy of the progress file (the name followed by "1"), clamped
+    // with ClampPercent; 0 and no report when the file is missing, unreadable, empty, not a regular file or
+    // larger than a progress line can be. Reports (display name, value) otherwise.
     double GetPercent() override;
 
     // The installer's parameter text for the work folder (ending with "/"), the installation folder, the
@@ -31,6 +32,8 @@ public:
                                         const std::wstring& language, bool agreeImprove);
     // The leading decimal number of `line`, as the C function atof reads it (in the C locale); 0 when none.
     static double ParsePercent(const std::string& line);
+    // `value` brought into 0..100 for showing: NaN and negatives become 0, anything above 100 (infinity too) 100.
+    static double ClampPercent(double value);
 
 private:
     void PollProgress();

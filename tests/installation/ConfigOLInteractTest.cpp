@@ -5,6 +5,11 @@
 #include "tests/installation/InstallerFixtures.h"
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -80,8 +85,9 @@ TEST(ConfigOLInteractProgress, FirstLines)
     };
     const _tagCase cases[] = {
         {"42.5\n", 42.5, true},    {"abc\n", 0, true},       {"100", 100, true},   {"  7 percent\n50\n", 7, true},
-        {"1e2\n", 100, true},      {"-3\n", -3, true},       {"150\n", 150, true}, {"", 0, false},
-        {nullptr, 0, false},
+        {"1e2\n", 100, true},      {"-3\n", 0, true},        {"150\n", 100, true}, {"", 0, false},
+        {nullptr, 0, false},       {"nan\n", 0, true},       {"inf\n", 100, true}, {"-inf\n", 0, true},
+        {"1e999\n", 100, true},    {"-0.5\n", 0, true},
     };
     rsxtest::CTempFolder folder;
     for (const auto& c : cases) {
@@ -104,6 +110,32 @@ TEST(ConfigOLInteractProgress, FirstLines)
     }
     CConfigOLInteract noFile(L"/d/setup.run", L"", L"", {});
     EXPECT_EQ(noFile.GetPercent(), 0);
+}
+
+// What sits at the progress file's name is planted by anyone who can write there: it is read only as a
+// small regular file, so nothing blocks, nothing is copied without end and nothing is reported.
+TEST(ConfigOLInteractProgress, OnlySmallRegularFilesAreRead)
+{
+    struct _tagCase {
+        const char* what;
+        std::function<void(const std::string&)> plant;
+    };
+    const _tagCase cases[] = {
+        {"FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        {"link to /dev/zero", [](const std::string& path) { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); }},
+        {"folder", [](const std::string& path) { std::filesystem::create_directory(path); }},
+        {"oversized", [](const std::string& path) { std::ofstream(path) << "50\n" << std::string(1 << 20, 'x'); }},
+    };
+    for (const auto& c : cases) {
+        rsxtest::CTempFolder folder;
+        std::string progress = folder.Folder() + "progress.txt";
+        c.plant(progress);
+        CReports reports;
+        CConfigOLInteract driver(L"/d/setup.run", W(progress), L"", reports.Callback());
+        EXPECT_EQ(driver.GetPercent(), 0) << c.what;
+        EXPECT_TRUE(reports.Snapshot().empty()) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(progress + "1")) << c.what << ": no copy is left";
+    }
 }
 
 class ConfigOLInteractRun : public rsxtest::CInstallerTestBase {
