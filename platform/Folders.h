@@ -15,5 +15,11 @@ std::wstring GetUserDownloadsFolder();
 bool GetTempFolder(std::wstring& folder);
 // Where programs are installed: "/opt" for root, else $HOME/.local/opt. No trailing "/". False when unknown.
 bool GetProgramFolder(std::wstring& folder);
-// $XDG_RUNTIME_DIR when it is a usable folder, else the temporary folder; ends with "/".
+// This user's private work folder below the temporary folder ("<temp>restorix-setup-<uid>/"): created with
+// mode 0700 when missing; refused (false) when something else is there, a link, or a folder of another owner.
+// Its mode is tightened to 0700 when looser. The temporary folder is shared between users, so files that
+// another user must not plant or read live here. Any thread.
+bool GetPrivateWorkFolder(std::wstring& folder);
+// $XDG_RUNTIME_DIR when it is a usable folder, else the private work folder (GetPrivateWorkFolder); ends with
+// "/". Empty when neither is usable: names kept here must then not be used.
 std::wstring GetRuntimeFolder();

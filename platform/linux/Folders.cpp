@@ -3,6 +3,7 @@
 #include "common/PathHelpers.h"
 #include "common/TextHelpers.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -128,12 +129,33 @@ bool GetProgramFolder(std::wstring& folder)
     return !folder.empty();
 }
 
+bool GetPrivateWorkFolder(std::wstring& folder)
+{
+    std::wstring temp;
+    if (!GetTempFolder(temp))
+        return false;
+    std::wstring mine = temp + L"restorix-setup-" + std::to_wstring(geteuid()) + L"/";
+    std::string native = WideToUtf8(mine);
+    // Without its trailing "/", so that lstat sees a link planted under this name instead of its target.
+    while (native.size() > 1 && native.back() == '/')
+        native.pop_back();
+    if (mkdir(native.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st {};
+    if (lstat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+        return false;
+    if ((st.st_mode & 077) != 0 && chmod(native.c_str(), 0700) != 0)
+        return false;
+    folder = mine;
+    return true;
+}
+
 std::wstring GetRuntimeFolder()
 {
     std::string runtime = EnvOr("XDG_RUNTIME_DIR", "");
     if (IsUsableFolder(runtime))
         return WithSlash(Utf8ToWide(runtime));
-    std::wstring temp;
-    GetTempFolder(temp);
-    return temp;
+    // Not the shared temporary folder itself: there another user could plant our names first.
+    std::wstring mine;
+    return GetPrivateWorkFolder(mine) ? mine : std::wstring();
 }

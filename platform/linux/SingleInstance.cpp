@@ -7,15 +7,25 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 bool OpenOrCreateNamedObject(const std::wstring& name, size_t size, _tagNamedObject& out)
 {
     out = {};
-    std::string path = WideToUtf8(GetRuntimeFolder() + name + L"-" + std::to_wstring(geteuid()) + L".lock");
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    std::wstring folder = GetRuntimeFolder();
+    if (folder.empty())
+        return false;
+    std::string path = WideToUtf8(folder + name + L"-" + std::to_wstring(geteuid()) + L".lock");
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0)
         return false;
+    // Only our own regular file counts: a FIFO or a file another user left there claims nothing.
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+        close(fd);
+        return false;
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         int err = errno;
         close(fd);

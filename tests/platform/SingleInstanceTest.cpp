@@ -1,10 +1,14 @@
 #include "platform/SingleInstance.h"
 
+#include "platform/Folders.h"
 #include "tests/support/TestSupport.h"
 
 #include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -66,6 +70,44 @@ TEST(SingleInstance, SecondProcessSeesTheFirstAndAKilledFirstReleasesIt)
     EXPECT_EQ(line, "first\n");
     kill(fourth, SIGKILL);
     waitpid(fourth, &status, 0);
+}
+
+// Without a runtime folder the lock lives in the private work folder: a lock file another user planted in
+// the shared temporary folder under our name (and holds) keeps nobody from starting.
+TEST(SingleInstance, WithoutRuntimeFolderAPlantedLockInTheSharedTemporaryFolderIsIgnored)
+{
+    rsxtest::CIsolatedUser user;
+    user.Env().Set("XDG_RUNTIME_DIR", std::nullopt);
+    const std::string temp = user.Root() + "/tmp/";
+    std::string planted = temp + "TollivexApp-" + std::to_string(geteuid()) + ".lock";
+    int squatter = open(planted.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(squatter, 0);
+    ASSERT_EQ(flock(squatter, LOCK_EX | LOCK_NB), 0);
+
+    const std::string mine = temp + "restorix-setup-" + std::to_string(geteuid()) + "/";
+    EXPECT_EQ(GetRuntimeFolder(), std::wstring(mine.begin(), mine.end()));
+    struct stat st {};
+    ASSERT_EQ(lstat(mine.substr(0, mine.size() - 1).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    _tagNamedObject object;
+    EXPECT_FALSE(OpenOrCreateNamedObject(L"TollivexApp", 12, object));
+    EXPECT_GE(object.handle, 0) << "claimed in the private folder";
+    CloseNamedObject(object);
+    close(squatter);
+}
+
+// Something other than a regular file under the lock's name claims nothing and blocks nothing.
+TEST(SingleInstance, AFifoAtTheLockNameClaimsNothing)
+{
+    rsxtest::CIsolatedUser user;
+    std::string path = user.Root() + "/run/TollivexApp-" + std::to_string(geteuid()) + ".lock";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    _tagNamedObject object;
+    EXPECT_FALSE(OpenOrCreateNamedObject(L"TollivexApp", 12, object));
+    EXPECT_EQ(object.handle, -1);
+    EXPECT_EQ(object.view, nullptr);
 }
 
 TEST(SingleInstance, DifferentNamesDoNotMeet)
