@@ -11,17 +11,20 @@ bool ManifestListText(const std::string& body, std::string& listText)
 
 bool ParseManifest(const std::string& text, const std::string& separator, std::string& offline, ManifestMap& map)
 {
-    std::string rest = text;
+    // The remaining text is walked by its start instead of being cut off the front item by item: that cut
+    // moves the whole rest each time and made long lists quadratic.
+    size_t start = 0;
     if (!separator.empty()) {
         for (;;) {
-            size_t pos = rest.find(separator);
-            if (pos == std::string::npos || pos == 0)
+            size_t pos = text.find(separator, start);
+            if (pos == std::string::npos || pos == start)
                 break;
-            map.emplace(rest.substr(0, pos), 0u);
-            rest.erase(0, pos + separator.size());
+            map.emplace(text.substr(start, pos - start), 0u);
+            start = pos + separator.size();
         }
     }
 
+    const std::string rest = text.substr(start);
     std::string address = rest;
     std::string tail;
     size_t space = rest.find(' ');

@@ -72,3 +72,19 @@ TEST(AcquisitionManifestParser, SizesOfFourGibibytesOrMoreAreUnknown)
     EXPECT_EQ(ManifestSize(4294967296LL), 0u);
     EXPECT_EQ(ManifestSize(5000000000LL), 0u);  // not 705032704
 }
+
+// A long list is read whole; the list is walked once, not cut off the front item by item.
+TEST(AcquisitionManifestParser, LongListKeepsEveryEntry)
+{
+    const size_t count = 400000;
+    std::string text;
+    for (size_t i = 0; i < count; ++i)
+        text += "h/" + std::to_string(1000000 + i) + (i + 1 < count ? "," : "\r\noff=https://h/full.zip");
+    std::string offline;
+    ManifestMap map;
+    ASSERT_TRUE(ParseManifest(text, ",", offline, map));
+    EXPECT_EQ(map.size(), count);
+    EXPECT_EQ(map.begin()->first, "h/1000000");
+    EXPECT_EQ(map.rbegin()->first, "h/" + std::to_string(1000000 + count - 1));
+    EXPECT_EQ(offline, "https://h/full.zip");
+}

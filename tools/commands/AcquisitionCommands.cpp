@@ -10,6 +10,7 @@
 #include "common/TextHelpers.h"
 #include "acquisition/SegmentPlan.h"
 #include "download_window/DownloadSession.h"
+#include "platform/RegularFile.h"
 #include "platform/SystemInfo.h"
 #include "tools/Json.h"
 #include "tools/ToolCommand.h"
@@ -25,6 +26,9 @@
 #include <sstream>
 
 namespace {
+
+// A manifest names a few files; a file this large is none.
+constexpr size_t kMaxManifestFileBytes = 16 << 20;
 
 // SKIN_DIR's "Config.ini" path, or empty (with `error` set).
 std::wstring ConfigOfSkin(const std::string& skinDir, std::string& error)
@@ -51,23 +55,26 @@ int RunManifest(const std::vector<std::string>& args)
 {
     if (args.size() != 1)
         return ToolFail("usage: restorix-tool manifest FILE", 2);
-    std::ifstream in(args[0], std::ios::binary);
-    if (!in)
-        return ToolFail("cannot read '" + args[0] + "'");
-    std::stringstream body;
-    body << in.rdbuf();
+    std::string body;
+    std::string error;
+    if (ReadRegularFile(args[0], kMaxManifestFileBytes, body, error) != READ_OK)
+        return ToolFail("cannot read " + error);
     std::string text;
     std::string offline;
     ManifestMap map;
-    if (ManifestListText(body.str(), text))
+    if (ManifestListText(body, text))
         ParseManifest(text, ",", offline, map);
+    // Addresses are bytes as the server sent them; bytes that are no UTF-8 come out as \u0080-\u00ff escapes
+    // and mark the object with "rawBytes": true.
+    bool rawBytes = false;
     std::cout << "{\"addresses\": [";
     const char* sep = "";
     for (const auto& [address, size] : map) {
-        std::cout << sep << JsonString(address);
+        std::cout << sep << JsonString(address, &rawBytes);
         sep = ", ";
     }
-    std::cout << "], \"offline\": " << (offline.empty() ? std::string("null") : JsonString(offline)) << "}\n";
+    std::cout << "], \"offline\": " << (offline.empty() ? std::string("null") : JsonString(offline, &rawBytes));
+    std::cout << (rawBytes ? ", \"rawBytes\": true}\n" : "}\n");
     return 0;
 }
 
@@ -166,8 +173,9 @@ int RunDownload(const std::vector<std::string>& args)
         for (const auto& [address, size] : manifest) {
             if (size == 0)
                 return ToolFail("the server gave no usable size for " + address + " (manifest rejected)");
-            if (!IsUsableDownloadName(FileNameFromUrl(Utf8ToWide(address))))
-                return ToolFail("the address " + address + " names no file (manifest rejected)");
+            std::string fault = DownloadNameFault(FileNameFromUrl(Utf8ToWide(address)), GetLogicalProcessorCount());
+            if (!fault.empty())
+                return ToolFail("the address " + address + " cannot be downloaded: " + fault + " (manifest rejected)");
         }
         std::string message = "download failed:";
         for (const auto& job : jobs) {
@@ -268,7 +276,9 @@ void CheckManifest(const std::string& url, CFindings& findings)
                              (offline.empty() ? ", no offline package" : ", offline package " + offline));
     for (const auto& [address, size] : map) {
         std::wstring name = FileNameFromUrl(Utf8ToWide(address));
-        findings.Add(IsUsableDownloadName(name), address + ": names a file (\"" + WideToUtf8(name) + "\")");
+        std::string fault = DownloadNameFault(name, GetLogicalProcessorCount());
+        findings.Add(fault.empty(), address + ": names a file (\"" + WideToUtf8(name) + "\")" +
+                                        (fault.empty() ? "" : ": " + fault));
         _tagProbe head = Request(address, true, nullptr);
         if (head.code != CURLE_OK) {
             findings.Add(false, address + ": HEAD failed: " + CurlText(head.code));
