@@ -1,5 +1,8 @@
 #include "acquisition/SegmentPlan.h"
 
+#include "common/TextHelpers.h"
+#include "platform/SystemInfo.h"
+
 #include <algorithm>
 
 _tagSegmentPlan PlanSegments(uint32_t size, unsigned processors)
@@ -23,8 +26,28 @@ uint32_t SegmentLength(const _tagSegmentPlan& plan, uint32_t size, uint32_t inde
     return std::min(plan.unit, size - index * plan.unit);
 }
 
+size_t MaxDownloadNameBytes(unsigned processors)
+{
+    constexpr size_t kFileSystemNameBytes = 255;
+    // A file above the single-segment limit gets at most processors + 1 segments, numbered 0 to processors.
+    size_t suffix = 1 + std::to_string(processors == 0 ? 1u : processors).size();
+    return kFileSystemNameBytes - suffix;
+}
+
+std::string DownloadNameFault(const std::wstring& name, unsigned processors)
+{
+    if (name.empty() || name == L"." || name == L".." || name.find(L'/') != std::wstring::npos ||
+        name.find(L'\0') != std::wstring::npos)
+        return "names no file";
+    size_t bytes = WideToUtf8(name).size();
+    size_t limit = MaxDownloadNameBytes(processors);
+    if (bytes > limit)
+        return "its file name is " + std::to_string(bytes) + " bytes long; at most " + std::to_string(limit) +
+               " leave room for the part files' \"_N\" within the file system's 255 bytes per name";
+    return {};
+}
+
 bool IsUsableDownloadName(const std::wstring& name)
 {
-    return !name.empty() && name != L"." && name != L".." && name.find(L'/') == std::wstring::npos &&
-           name.find(L'\0') == std::wstring::npos;
+    return DownloadNameFault(name, GetLogicalProcessorCount()).empty();
 }

@@ -1,5 +1,6 @@
 #pragma once
 // How one file is cut into byte-range segments.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -15,5 +16,13 @@ _tagSegmentPlan PlanSegments(uint32_t size, unsigned processors);
 // Start and length of segment `index` of the plan.
 uint32_t SegmentStart(const _tagSegmentPlan& plan, uint32_t index);
 uint32_t SegmentLength(const _tagSegmentPlan& plan, uint32_t size, uint32_t index);
-// True when `name` (taken from a download address) can name a file inside the Downloads folder.
+// The longest download name, in UTF-8 bytes, whose part files still fit the file system's limit of 255 bytes
+// per name: the part files add "_" and the segment number, and a plan on `processors` logical processors
+// (0 counts as 1) numbers its segments up to `processors`.
+size_t MaxDownloadNameBytes(unsigned processors);
+// Why `name` (taken from a download address) cannot name a file inside the Downloads folder, for people; empty
+// when it can. `processors` as for MaxDownloadNameBytes.
+std::string DownloadNameFault(const std::wstring& name, unsigned processors);
+// True when `name` can name a file inside the Downloads folder on this machine (DownloadNameFault with this
+// machine's logical processor count finds nothing).
 bool IsUsableDownloadName(const std::wstring& name);

@@ -1,7 +1,11 @@
 // The segment plan: one segment up to 100 MiB, else one per logical processor plus the remainder.
 #include "acquisition/SegmentPlan.h"
+#include "tests/support/TestSupport.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
 
 TEST(AcquisitionSegmentPlan, HundredMebibytesIsOneSegment)
 {
@@ -43,4 +47,43 @@ TEST(AcquisitionDownloadNames, NamesMustStayInsideTheDownloadsFolder)
     EXPECT_FALSE(IsUsableDownloadName(L""));
     EXPECT_FALSE(IsUsableDownloadName(L"."));
     EXPECT_FALSE(IsUsableDownloadName(L".."));
+}
+
+// The part files add "_" and the segment number to the name, and the file system takes 255 bytes per name.
+TEST(AcquisitionDownloadNames, NamesLeaveRoomForThePartFileSuffix)
+{
+    struct _tagCase {
+        unsigned processors;
+        size_t bytes;  // of an ASCII name
+        bool usable;
+    };
+    const _tagCase cases[] = {
+        {1, 253, true}, {1, 254, false}, {1, 255, false}, {0, 253, true},   {0, 254, false},
+        {8, 253, true}, {8, 254, false}, {16, 252, true}, {16, 253, false}, {128, 251, true},
+        {128, 252, false},
+    };
+    rsxtest::CTempFolder folder;
+    for (const auto& c : cases) {
+        std::wstring name(c.bytes - 4, L'a');
+        name += L".run";
+        std::string fault = DownloadNameFault(name, c.processors);
+        EXPECT_EQ(fault.empty(), c.usable) << c.processors << " processors, " << c.bytes << " bytes: " << fault;
+        if (!c.usable)
+            EXPECT_NE(fault.find(std::to_string(c.bytes) + " bytes"), std::string::npos) << fault;
+        if (c.usable) {
+            // The last segment's part file of an accepted name can be made.
+            unsigned last = c.processors == 0 ? 1 : c.processors;
+            std::string part = folder.Folder() + std::string(name.begin(), name.end()) + "_" + std::to_string(last);
+            int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            EXPECT_GE(fd, 0) << part.size();
+            if (fd >= 0)
+                close(fd);
+            unlink(part.c_str());
+        }
+    }
+    // Bytes count, not characters: 127 two-byte letters are 254 bytes.
+    EXPECT_FALSE(DownloadNameFault(std::wstring(127, L'\u00e9'), 1).empty());
+    EXPECT_TRUE(DownloadNameFault(std::wstring(126, L'\u00e9'), 1).empty());
+    EXPECT_EQ(DownloadNameFault(L"..", 4), "names no file");
+    EXPECT_FALSE(IsUsableDownloadName(std::wstring(255, L'a')));
 }
