@@ -1,23 +1,74 @@
 #!/usr/bin/env bash
-# Builds the manifest parser's libFuzzer target with clang (ASan and UBSan) and runs it for a bounded time.
-# Usage: run-fuzz.sh SOURCE_DIR WORK_DIR SECONDS. Exits 77 (skipped) when clang or libFuzzer is missing.
+# Builds one libFuzzer target with clang (ASan and UBSan) from its sources and runs it for a bounded time.
+# Usage: run-fuzz.sh SOURCE_DIR WORK_DIR SECONDS [TARGET]; TARGET is manifest (the default), layout, profile,
+# progress or signature. Exits 77 (skipped) when clang or libFuzzer is missing.
 set -euo pipefail
-src=$1 work=$2 seconds=${3:-20}
+src=$1 work=$2 seconds=${3:-20} target=${4:-manifest}
 clangxx=$(command -v clang++ || true)
 [ -n "$clangxx" ] || { echo "clang++ not found: fuzzing skipped"; exit 77; }
+compiler=("$clangxx")
+if ccache=$(command -v ccache); then compiler=("$ccache" "$clangxx"); fi
+
+common=("$src/common/TextHelpers.cpp" "$src/common/PathHelpers.cpp" "$src/common/FileHelpers.cpp")
+flags=() libs=() extra=() max_len=4096
+seed() { printf -- "$2" > "$work/corpus/$1"; }
 mkdir -p "$work/corpus"
-bin=$work/parse_manifest_fuzz
-if ! "$clangxx" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I"$src" "$src/tests/acquisition/fuzz/ParseManifestFuzz.cpp" "$src/acquisition/ManifestParser.cpp" \
-    -o "$bin" 2>"$work/build.log"; then
+case "$target" in
+manifest)
+  sources=("$src/tests/acquisition/fuzz/ParseManifestFuzz.cpp" "$src/acquisition/ManifestParser.cpp")
+  # Seeds: the shapes a manifest takes.
+  seed seed1 '[s]\r\nurl=https://h/a.run,https://h/b.run\r\noff=https://h/full.zip'
+  seed seed2 'url=A,B off=C'
+  seed seed3 'url=,A'
+  seed seed4 'url=A\noff=C'
+  ;;
+layout)
+  toolkit=(backend/SdlBackend MessageQueue WindowRecords UIBase UIManager UIControl UIContainer UILabel UIButton
+           UICombo UIEdit UIProgress UIRender UIControlRegistry UIStateImages UIDlgBuilder WindowImplBase
+           WindowFrameRules UITesting)
+  sources=("$src/tests/toolkit/fuzz/LayoutFuzz.cpp" "$src/tests/support/FontLibrarySanitizerSuppressions.cpp"
+           "${common[@]}" "$src/platform/linux/RegularFile.cpp" "$src/platform/linux/Folders.cpp")
+  for unit in "${toolkit[@]}"; do sources+=("$src/toolkit/$unit.cpp"); done
+  read -r -a flags <<< "$(pkg-config --cflags sdl2 x11 cairo pangocairo pugixml)"
+  read -r -a libs <<< "$(pkg-config --libs sdl2 x11 cairo pangocairo pugixml)"
+  # No window is opened: the builder needs no display.
+  export SDL_VIDEODRIVER=dummy
+  for layout in "$src"/skin_anima/*.xml; do cp "$layout" "$work/corpus/$(basename "$layout")"; done
+  # The builder gets the text after its first "<".
+  for seedfile in "$work"/corpus/*.xml; do sed -i '1s/^<//' "$seedfile"; done
+  max_len=16384
+  ;;
+profile)
+  sources=("$src/tests/settings/fuzz/ProfileSectionFuzz.cpp" "$src/settings/ProfileSection.cpp" "${common[@]}"
+           "$src/platform/linux/RegularFile.cpp")
+  cp "$src/skin_anima/Config.ini" "$work/corpus/Config.ini"
+  seed seed1 '\xff\xfe[\x00C\x00o\x00n\x00f\x00i\x00g\x00]\x00\r\x00\n\x00a\x00=\x00b\x00'
+  seed seed2 '\xef\xbb\xbf[config]\r\n a = b \r\n[Config]\r\nc=d'
+  ;;
+progress)
+  sources=("$src/tests/installation/fuzz/ProgressFileFuzz.cpp" "$src/installation/ProgressFile.cpp")
+  seed seed1 '42.5\r\n'
+  seed seed2 '1e999\n'
+  seed seed3 '-nan\n100'
+  ;;
+signature)
+  sources=("$src/tests/platform/fuzz/SignatureFuzz.cpp" "$src/platform/linux/CodeSignature.cpp"
+           "$src/platform/linux/RegularFile.cpp" "${common[@]}")
+  libs=(-lcrypto)
+  seed seed1 'payload\x30\x03\x02\x01\x00\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x05~Module signature appended~\n'
+  seed seed2 '~Module signature appended~\n'
+  ;;
+*)
+  echo "unknown fuzz target '$target'"; exit 2
+  ;;
+esac
+
+bin=$work/$target-fuzz
+if ! "${compiler[@]}" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+    -I"$src" "${flags[@]}" "${sources[@]}" "${libs[@]}" -o "$bin" 2>"$work/build.log"; then
   if grep -q -e "libclang_rt.fuzzer" -e "cannot find" "$work/build.log"; then
     echo "libFuzzer runtime not available: fuzzing skipped"; exit 77
   fi
   cat "$work/build.log"; exit 1
 fi
-# Seeds: the shapes a manifest takes.
-printf '[s]\r\nurl=https://h/a.run,https://h/b.run\r\noff=https://h/full.zip' > "$work/corpus/seed1"
-printf 'url=A,B off=C' > "$work/corpus/seed2"
-printf 'url=,A' > "$work/corpus/seed3"
-printf 'url=A\noff=C' > "$work/corpus/seed4"
-exec "$bin" -max_total_time="$seconds" -max_len=4096 -rss_limit_mb=1024 -print_final_stats=1 "$work/corpus"
+exec "$bin" -max_total_time="$seconds" -max_len="$max_len" -rss_limit_mb=2048 -print_final_stats=1 "$work/corpus"
