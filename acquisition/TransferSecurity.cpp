@@ -1,6 +1,7 @@
 #include "acquisition/TransferSecurity.h"
 
 #include "acquisition/DownloadSettings.h"
+#include "platform/RegularFile.h"
 
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -10,6 +11,9 @@
 #include <string>
 
 namespace {
+
+// The system's own bundle of every public root is about 200 KiB.
+constexpr size_t kMaxBundleBytes = 8 << 20;
 
 // The trust store shared by every transfer: the system's anchors plus the configured bundle, read once per
 // bundle setting instead of once per connection.
@@ -41,10 +45,15 @@ public:
     }
 
 private:
-    // An unreadable bundle adds nothing, so only the system's anchors then count.
+    // An unreadable bundle adds nothing, so only the system's anchors then count. It is read only as a
+    // regular file of a bundle's size, so a FIFO or a device named by the settings stalls no transfer.
     static void AddBundle(X509_STORE* store, const std::string& bundle)
     {
-        BIO* in = BIO_new_file(bundle.c_str(), "r");
+        std::string pem;
+        std::string error;
+        if (ReadRegularFile(bundle, kMaxBundleBytes, pem, error) != READ_OK)
+            return;
+        BIO* in = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
         if (!in)
             return;
         STACK_OF(X509_INFO)* infos = PEM_X509_INFO_read_bio(in, nullptr, nullptr, nullptr);

@@ -38,9 +38,8 @@ void FreeX509Stack(STACK_OF(X509)* stack) { sk_X509_pop_free(stack, X509_free); 
 using X509StackPtr = std::unique_ptr<STACK_OF(X509), Deleter<STACK_OF(X509), FreeX509Stack>>;
 
 // Installers are read whole; the OpenSSL calls below take lengths as int.
-bool ReadWhole(const std::string& path, std::string& bytes)
+bool ReadWhole(const std::string& path, std::string& bytes, std::string& error)
 {
-    std::string error;
     return ReadRegularFile(path, static_cast<size_t>(INT_MAX), bytes, error) == READ_OK;
 }
 
@@ -136,8 +135,9 @@ _tagTrustResult VerifyFileSignature(const std::wstring& path, const std::vector<
                                     bool useSystemStore)
 {
     std::string bytes;
-    if (!ReadWhole(WideToUtf8(path), bytes))
-        return Verdict(TRUST_UNREADABLE, "the file cannot be read");
+    std::string error;
+    if (!ReadWhole(WideToUtf8(path), bytes, error))
+        return Verdict(TRUST_UNREADABLE, "the file cannot be read (" + error + ")");
     return VerifySignedBytes(bytes, anchorFiles, useSystemStore);
 }
 
@@ -219,8 +219,8 @@ bool SignFile(const std::wstring& path, const std::wstring& keyFile, const std::
 {
     std::string native = WideToUtf8(path);
     std::string bytes;
-    if (!ReadWhole(native, bytes)) {
-        error = "cannot read " + native;
+    if (!ReadWhole(native, bytes, error)) {
+        error = "cannot read " + error;
         return false;
     }
     size_t contentSize = bytes.size();

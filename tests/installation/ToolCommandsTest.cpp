@@ -1,5 +1,7 @@
 #include "tests/installation/InstallerFixtures.h"
 
+#include <sys/stat.h>
+
 
 namespace {
 
@@ -47,6 +49,20 @@ TEST_F(ToolCommands, InstallRunsEachDriverAndChecksTheProgramFile)
     Tamper(product);
     EXPECT_EQ(RunTool({"install", "--dir", other, skinFolder, product}, out), 1) << out;
     EXPECT_NE(out.find(other + "/Brindlex Restorix: missing\n"), std::string::npos) << out;
+}
+
+// A FIFO given as the installer is not waited on: verify and install refuse it at once.
+TEST_F(ToolCommands, AFifoAsTheInstallerIsRefusedAtOnce)
+{
+    std::string fifo = downloads + "BrindlexRestorixSetup.run";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0700), 0);
+    std::string out;
+    EXPECT_EQ(RunTool({"verify", skinFolder, fifo}, out), 1);
+    EXPECT_NE(out.find("not trusted (the file cannot be read (" + fifo + ": not a regular file))"), std::string::npos)
+        << out;
+    std::string target = folder.Folder() + "target dir";
+    EXPECT_EQ(RunTool({"install", "--dir", target, skinFolder, fifo}, out), 1) << out;
+    EXPECT_NE(out.find(target + "/Brindlex Restorix: missing\n"), std::string::npos) << out;
 }
 
 } // namespace

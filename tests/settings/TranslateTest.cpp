@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <locale>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <memory>
 
 namespace {
@@ -103,6 +107,36 @@ TEST_F(TranslateTest, UnreadableCatalogueSelectsNone)
         SCOPED_TRACE(c.code);
         if (!c.mo.empty())
             rsxtest::WriteBytes(lang + "/" + c.code + "/LC_MESSAGES/" + c.code + ".mo", c.mo);
+        table_.SelectCatalog("de", Lang());
+        ASSERT_EQ(Translate(L"Install Now"), L"Jetzt installieren");
+        table_.SelectCatalog(c.code, Lang());
+        EXPECT_EQ(Translate(L"Install Now"), L"Install Now");
+    }
+}
+
+// A catalogue is a skin file: something other than a regular file of a catalogue's size under its name is
+// no catalogue, and selecting it neither blocks nor reads without end.
+TEST_F(TranslateTest, CataloguesThatAreNoRegularFilesSelectNone)
+{
+    std::string lang = folder_->Folder() + "lang";
+    struct {
+        const char* code;
+        std::function<void(const std::string&)> plant;
+    } cases[] = {
+        {"fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+        {"zero", [](const std::string& p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); }},
+        {"dir", [](const std::string& p) { std::filesystem::create_directory(p); }},
+        {"big",
+         [](const std::string& p) {
+             rsxtest::WriteBytes(p, "");
+             std::filesystem::resize_file(p, CLanguageTable::kMaxCatalogBytes + 1);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        std::string folder = lang + "/" + c.code + "/LC_MESSAGES";
+        std::filesystem::create_directories(folder);
+        c.plant(folder + "/" + c.code + ".mo");
         table_.SelectCatalog("de", Lang());
         ASSERT_EQ(Translate(L"Install Now"), L"Jetzt installieren");
         table_.SelectCatalog(c.code, Lang());
