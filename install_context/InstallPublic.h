@@ -29,7 +29,8 @@ public:
     // True when another running process holds the named object; otherwise claims it (or fails to, which
     // also returns false) and keeps it until this object is destroyed.
     bool OpenSingleInstanceMapping(const std::wstring& name);
-    // Reads "skin_anima/Config.ini" below `exeFolder` (ending with "/") into the context; always true.
+    // Reads "Config.ini" of the skin folder below `exeFolder` (ending with "/"; SkinFolderBelow) into the
+    // context; always true.
     // Ends with ResetInstallDir.
     bool LoadConfig(const std::wstring& exeFolder);
     // The same for a settings file at any path (the companion tool reads skins that are not installed).

@@ -1,4 +1,5 @@
 #include "install_context/InstallPublic.h"
+#include "platform/Folders.h"
 #include "settings/ProfileSection.h"
 
 namespace {
@@ -10,7 +11,7 @@ constexpr size_t kSectionBufferChars = 1024;
 
 bool CInstallPublic::LoadConfig(const std::wstring& exeFolder)
 {
-    return LoadConfigFile(exeFolder + L"skin_anima/Config.ini");
+    return LoadConfigFile(SkinFolderBelow(exeFolder) + L"Config.ini");
 }
 
 bool CInstallPublic::LoadConfigFile(const std::wstring& path)

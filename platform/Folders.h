@@ -17,3 +17,9 @@ bool GetTempFolder(std::wstring& folder);
 bool GetProgramFolder(std::wstring& folder);
 // $XDG_RUNTIME_DIR when it is a usable folder, else the temporary folder; ends with "/".
 std::wstring GetRuntimeFolder();
+// The skin folder below `exeFolder` (ending with "/"): "<exeFolder>skin_anima/", unless the program named
+// another skin folder at start-up with SetSkinFolderOverride. Ends with "/".
+std::wstring SkinFolderBelow(const std::wstring& exeFolder);
+// Makes SkinFolderBelow answer `folder` (a "/" is added when missing) for the rest of the process; the empty
+// text goes back to "skin_anima/" below the given folder. Called before any window or worker exists.
+void SetSkinFolderOverride(const std::wstring& folder);

@@ -3,6 +3,7 @@
 #include "common/FileHelpers.h"
 #include "common/Singleton.h"
 #include "common/TextHelpers.h"
+#include "platform/Folders.h"
 #include "platform/SystemInfo.h"
 
 #include <boost/locale/message.hpp>
@@ -21,7 +22,7 @@ CLanguageTable* CLanguageTable::Instance() { return CSingletonHolder<CLanguageTa
 
 void CLanguageTable::ReadLanguageList(const std::wstring& exeFolder)
 {
-    ReadLanguageListFile(exeFolder + L"skin_anima/Language.ini");
+    ReadLanguageListFile(SkinFolderBelow(exeFolder) + L"Language.ini");
 }
 
 void CLanguageTable::ReadLanguageListFile(const std::wstring& path)
@@ -106,4 +107,4 @@ std::wstring Translate(const std::wstring& messageId)
 
 std::string GetUserLanguageCode() { return GetUserLocaleLanguage(); }
 
-std::wstring CatalogFolder(const std::wstring& exeFolder) { return exeFolder + L"skin_anima/lang"; }
+std::wstring CatalogFolder(const std::wstring& exeFolder) { return SkinFolderBelow(exeFolder) + L"lang"; }
