@@ -105,10 +105,12 @@ headless_stage_setup_window() {
   sleep 0.3
   shoot "$main" setup-window-custom
   # The folder field: end of the text, erase it, type a folder inside the build folder.
+  # Keys go to the focused window as real input (events sent to a window id are ignored by SDL).
   click "$main" 380 548
-  xdotool key --window "$main" End
-  xdotool key --window "$main" --repeat 260 --delay 2 BackSpace
-  xdotool type --window "$main" --delay 5 "$hl/programs/Brindlex Restorix"
+  xdotool windowactivate --sync "$main" 2>/dev/null || true
+  xdotool key End
+  xdotool key --repeat 260 --delay 2 BackSpace
+  xdotool type --delay 5 "$hl/programs/Brindlex Restorix"
   sleep 0.3
   shoot "$main" setup-window-folder
   click "$main" 325 316  # "Install Now"

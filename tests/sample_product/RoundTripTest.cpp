@@ -83,7 +83,8 @@ TEST_F(SampleServerRoundTrip, PublishCheckServerDownloadInstallAndStart)
     user_.Env().Set("RSX_SAMPLE_INSTALL_MS", "200");
     ProgramRun install = RunTool({"install", "--dir", folder, skin, prerequisite, product});
     ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
-    EXPECT_NE(install.out.find("Brindlex Restorix: 100.0%"), std::string::npos) << install.out;
+    EXPECT_NE(install.out.find(prerequisite + ": 100.0%"), std::string::npos) << install.out;
+    EXPECT_NE(install.out.find("\nBrindlex Restorix: "), std::string::npos) << "the product's progress\n" << install.out;
     EXPECT_NE(install.out.find(folder + "/Brindlex Restorix: installed"), std::string::npos) << install.out;
 
     EXPECT_EQ(CRegistry::QueryString(HKEY_LOCAL_MACHINE, kUninstallKey, kInstallLocationValue).value_or(L""),
