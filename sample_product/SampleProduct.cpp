@@ -79,6 +79,8 @@ int main(int, char**)
     int seconds = 0;
     if (const char* value = std::getenv("RSX_SAMPLE_PRODUCT_SECONDS"))
         seconds = std::atoi(value);
+    // A software picture: a GPU-backed window surface stays black on X servers without acceleration.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
         std::fprintf(stderr, "Brindlex Restorix: no display (%s)\n", SDL_GetError());
         return 1;
@@ -98,7 +100,6 @@ int main(int, char**)
     SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
         cairo_image_surface_get_data(picture), kWidth, kHeight, 32, cairo_image_surface_get_stride(picture),
         SDL_PIXELFORMAT_RGB888);
-
     const Uint32 until = seconds > 0 ? SDL_GetTicks() + static_cast<Uint32>(seconds) * 1000 : 0;
     bool running = true;
     while (running) {
