@@ -99,7 +99,10 @@ TEST_F(SampleServerRoundTrip, PublishCheckServerDownloadInstallAndStart)
     // The installed program is the real one: it starts (off screen), says where it lives and ends by itself.
     user_.Env().Set("SDL_VIDEODRIVER", "offscreen");
     user_.Env().Set("RSX_SAMPLE_PRODUCT_SECONDS", "1");
-    ProgramRun started = RunProgram({folder + "/Brindlex Restorix"});
+    // Started through a second name for the same file: the product driver of a test running in parallel ends
+    // every process whose program file is named like the product.
+    fs::create_hard_link(folder + "/Brindlex Restorix", folder + "/round-trip-run");
+    ProgramRun started = RunProgram({folder + "/round-trip-run"});
     EXPECT_EQ(started.exitCode, 0) << started.err;
     EXPECT_EQ(started.out, "Brindlex Restorix 8.0.0 (sample) started in " + folder + "\n");
 }
