@@ -3,15 +3,31 @@
 #include "acquisition/MsgManager.h"
 #include "anim_layout/AnimLayout.h"
 #include "app/ProcessShell.h"
+#include "common/TextHelpers.h"
 #include "download_window/DownloadUI.h"
+#include "platform/Folders.h"
 #include "setup_window/SetupWindowRun.h"
 #include "toolkit/UIManager.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 int main()
 {
+    // RESTORIX_SKIN_DIR names another skin folder (a publisher's demo or review skin); without it the program
+    // reads "skin_anima" beside the executable.
+    if (const char* skin = std::getenv("RESTORIX_SKIN_DIR"); skin && *skin) {
+        std::error_code ec;
+        std::filesystem::path folder = std::filesystem::absolute(skin, ec);
+        if (ec || !std::filesystem::is_regular_file(folder / "Config.ini", ec)) {
+            std::fprintf(stderr, "restorix-setup: RESTORIX_SKIN_DIR names no skin folder (no Config.ini in '%s')\n",
+                         skin);
+            return 1;
+        }
+        SetSkinFolderOverride(Utf8ToWide(folder.lexically_normal().string()));
+    }
     // Without a display the windows could not be seen and the program would wait for ever.
     std::string noDisplay;
     if (!DuiLib::CPaintManagerUI::ConnectDisplay(&noDisplay)) {

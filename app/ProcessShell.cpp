@@ -92,7 +92,7 @@ void ShutdownProcess(const std::function<void()>& destroyWorkers)
 int RunSetupProgram(const _tagRunHooks& hooks)
 {
     if (hooks.initToolkit)
-        hooks.initToolkit(GetExecutableFolder() + L"skin_anima/");
+        hooks.initToolkit(SkinFolderBelow(GetExecutableFolder()));
     InstallCrashHandler(&CrashDumpPath);
     SuppressCompatibilityAssistant();
     InitializeProcess();

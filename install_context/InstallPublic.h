@@ -29,9 +29,10 @@ public:
     // True when another running process holds the named object; otherwise claims it (or fails to, which
     // also returns false) and keeps it until this object is destroyed.
     bool OpenSingleInstanceMapping(const std::wstring& name);
-    // Reads "skin_anima/Config.ini" below `exeFolder` (ending with "/") into the context. Ends with
-    // ResetInstallDir. True also when the file is missing (the defaults hold then); false when something
-    // other than a regular file of a settings file's size is there, with `configError` naming the file.
+    // Reads "Config.ini" of the skin folder below `exeFolder` (ending with "/"; SkinFolderBelow) into the
+    // context. Ends with ResetInstallDir. True also when the file is missing (the defaults hold then); false
+    // when something other than a regular file of a settings file's size is there, with `configError` naming
+    // the file.
     bool LoadConfig(const std::wstring& exeFolder);
     // The same for a settings file at any path (the companion tool reads skins that are not installed).
     bool LoadConfigFile(const std::wstring& path);

@@ -1,5 +1,6 @@
 #include "install_context/InstallPublic.h"
 #include "common/FileHelpers.h"
+#include "platform/Folders.h"
 #include "settings/ProfileSection.h"
 
 namespace {
@@ -11,7 +12,7 @@ constexpr size_t kSectionBufferChars = 1024;
 
 bool CInstallPublic::LoadConfig(const std::wstring& exeFolder)
 {
-    return LoadConfigFile(exeFolder + L"skin_anima/Config.ini");
+    return LoadConfigFile(SkinFolderBelow(exeFolder) + L"Config.ini");
 }
 
 bool CInstallPublic::LoadConfigFile(const std::wstring& path)

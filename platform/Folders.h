@@ -23,3 +23,9 @@ bool GetPrivateWorkFolder(std::wstring& folder);
 // $XDG_RUNTIME_DIR when it is a usable folder, else the private work folder (GetPrivateWorkFolder); ends with
 // "/". Empty when neither is usable: names kept here must then not be used.
 std::wstring GetRuntimeFolder();
+// The skin folder below `exeFolder` (ending with "/"): "<exeFolder>skin_anima/", unless the program named
+// another skin folder at start-up with SetSkinFolderOverride. Ends with "/".
+std::wstring SkinFolderBelow(const std::wstring& exeFolder);
+// Makes SkinFolderBelow answer `folder` (a "/" is added when missing) for the rest of the process; the empty
+// text goes back to "skin_anima/" below the given folder. Called before any window or worker exists.
+void SetSkinFolderOverride(const std::wstring& folder);

@@ -4,6 +4,7 @@
 #include "common/Singleton.h"
 #include "common/TextHelpers.h"
 #include "platform/RegularFile.h"
+#include "platform/Folders.h"
 #include "platform/SystemInfo.h"
 #include "settings/ProfileSection.h"
 
@@ -25,7 +26,7 @@ CLanguageTable* CLanguageTable::Instance() { return CSingletonHolder<CLanguageTa
 
 void CLanguageTable::ReadLanguageList(const std::wstring& exeFolder)
 {
-    ReadLanguageListFile(exeFolder + L"skin_anima/Language.ini");
+    ReadLanguageListFile(SkinFolderBelow(exeFolder) + L"Language.ini");
 }
 
 bool CLanguageTable::ReadLanguageListFile(const std::wstring& path, std::string* error)
@@ -124,4 +125,4 @@ std::wstring Translate(const std::wstring& messageId)
 
 std::string GetUserLanguageCode() { return GetUserLocaleLanguage(); }
 
-std::wstring CatalogFolder(const std::wstring& exeFolder) { return exeFolder + L"skin_anima/lang"; }
+std::wstring CatalogFolder(const std::wstring& exeFolder) { return SkinFolderBelow(exeFolder) + L"lang"; }

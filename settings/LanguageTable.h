@@ -15,8 +15,8 @@ public:
     // The process-wide table, created on first use under its own lock. Never null.
     static CLanguageTable* Instance();
 
-    // Parses "skin_anima/Language.ini" below `exeFolder` (ending with "/") into the two maps. A missing,
-    // empty or unreadable file, or one without a CR LF, leaves the maps as they are.
+    // Parses "Language.ini" of the skin folder below `exeFolder` (ending with "/"; SkinFolderBelow) into the
+    // two maps. A missing, empty or unreadable file, or one without a CR LF, leaves the maps as they are.
     void ReadLanguageList(const std::wstring& exeFolder);
     // The same for a list file at any path. Only a regular file of at most kMaxProfileFileBytes is read;
     // false otherwise (a missing file too), with `error` (if given) naming the file and the fault.
@@ -45,5 +45,6 @@ private:
 std::wstring Translate(const std::wstring& messageId);
 // The ISO 639 code of the user's language as UTF-8 text ("de"); the empty text when unknown.
 std::string GetUserLanguageCode();
-// The catalogue folder below the executable's folder: "<exeFolder>skin_anima/lang".
+// The catalogue folder of the skin folder below the executable's folder: "<exeFolder>skin_anima/lang", or
+// "lang" in the skin folder the program named (SkinFolderBelow).
 std::wstring CatalogFolder(const std::wstring& exeFolder);

@@ -159,3 +159,24 @@ std::wstring GetRuntimeFolder()
     std::wstring mine;
     return GetPrivateWorkFolder(mine) ? mine : std::wstring();
 }
+
+namespace {
+
+std::wstring& SkinFolderOverride()
+{
+    static std::wstring folder;
+    return folder;
+}
+
+} // namespace
+
+std::wstring SkinFolderBelow(const std::wstring& exeFolder)
+{
+    const std::wstring& chosen = SkinFolderOverride();
+    return chosen.empty() ? exeFolder + L"skin_anima/" : chosen;
+}
+
+void SetSkinFolderOverride(const std::wstring& folder)
+{
+    SkinFolderOverride() = folder.empty() || folder.back() == L'/' ? folder : folder + L"/";
+}

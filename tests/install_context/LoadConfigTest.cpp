@@ -137,4 +137,23 @@ TEST(LoadConfig, ShippedSettings)
     EXPECT_EQ(context.configExtras.size(), 3u);
 }
 
+// A skin folder named at start-up (the program's RESTORIX_SKIN_DIR) is read in place of the one beside the
+// executable; clearing the name goes back to that one.
+TEST(LoadConfig, ReadsTheSkinFolderNamedAtStartUp)
+{
+    rsxtest::CIsolatedUser user;
+    rsxtest::CTempFolder exe{"rsx-exe"}, other{"rsx-skin"};
+    rsxtest::WriteBytes(exe.Folder() + "skin_anima/Config.ini", "[Config]\r\nlicense_link_http=beside\r\n");
+    rsxtest::WriteBytes(other.Folder() + "Config.ini", "[Config]\r\nlicense_link_http=named\r\n");
+    SetSkinFolderOverride(Utf8ToWide(other.Path()));
+    CInstallPublic named;
+    named.LoadConfig(exe.WFolder());
+    SetSkinFolderOverride(L"");
+    CInstallPublic beside;
+    beside.LoadConfig(exe.WFolder());
+    EXPECT_EQ(named.GetLicenseLink(), L"named");
+    EXPECT_EQ(named.configPath, Utf8ToWide(other.Folder() + "Config.ini"));
+    EXPECT_EQ(beside.GetLicenseLink(), L"beside");
+}
+
 } // namespace
