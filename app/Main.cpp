@@ -4,10 +4,12 @@
 #include "anim_layout/AnimLayout.h"
 #include "app/ProcessShell.h"
 #include "download_window/DownloadUI.h"
+#include "download_window/DownloadWindowRun.h"
 #include "setup_window/SetupWindowRun.h"
 #include "toolkit/UIManager.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 int main()
@@ -26,10 +28,14 @@ int main()
         RegisterAnimLayout();
     };
     hooks.runSetupWindow = [] { RunSetupWindow(); };
+    // The controller's threads post into the download window's object until the controller is gone.
+    std::unique_ptr<CDownloadFrame> downloadWindow;
+    hooks.runDownloadWindow = [&downloadWindow] { downloadWindow = RunDownloadWindow(); };
     // Their destructors join the threads they own, so no worker outlives the clean-up.
-    hooks.destroyWorkers = [] {
+    hooks.destroyWorkers = [&downloadWindow] {
         CMsgManager::DestroyInstance();
         CFStream::DestroyInstance();
+        downloadWindow.reset();
     };
     return RunSetupProgram(hooks);
 }
