@@ -1,5 +1,6 @@
 // The download window's feature carousel: four slides of a picture that comes in through a transition and a
 // caption of a title and a short text.
+#include "download_window/DownloadCarousel.h"
 #include "download_window/DownloadFrame.h"
 
 #include "anim_layout/AnimLayout.h"
@@ -34,15 +35,20 @@ void CDownloadFrame::NextSlide()
     if (!background)
         return;
     slideNumber = slideNumber + 1 > kSlideCount ? 1 : slideNumber + 1;
-    // The caption keeps the widths the layout gives it, so the layout must have been applied once.
-    m_PaintManager.UpdateLayout();
-    const _tagSlide& slide = kSlides[slideNumber - 1];
-    ShowSlideCaption(slide.title, slide.text);
-    std::wstring picture = L"Download_Pic" + std::to_wstring(slideNumber) + L".png";
-    if (anim) {
-        anim->SetBkImage(L"file='" + picture + L"'");
+    ShowSlideOn(m_PaintManager, slideNumber);
+    if (anim)
         anim->StartEffect();
-    }
+}
+
+void ShowSlideOn(CPaintManagerUI& manager, int slide)
+{
+    if (slide < 1 || slide > CDownloadFrame::kSlideCount)
+        return;
+    // The caption keeps the widths the layout gives it, so the layout must have been applied once.
+    manager.UpdateLayout();
+    ShowCaptionOn(manager, kSlides[slide - 1].title, kSlides[slide - 1].text);
+    if (CControlUI* anim = manager.FindControl(L"AnimLayout"))
+        anim->SetBkImage(L"file='Download_Pic" + std::to_wstring(slide) + L".png'");
 }
 
 CDownloadFrame::_tagCaptionPlace CDownloadFrame::PlaceCaption(bool hasTitle, int titleWidth, int titleHeight,
@@ -64,16 +70,23 @@ CDownloadFrame::_tagCaptionPlace CDownloadFrame::PlaceCaption(bool hasTitle, int
 
 void CDownloadFrame::ShowSlideCaption(const std::wstring& title, const std::wstring& text)
 {
-    CControlUI* titleControl = m_PaintManager.FindControl(L"Download_PageAnima_Title");
-    CControlUI* textControl = m_PaintManager.FindControl(L"Download_PageAnima_Text");
-    HDC dc = m_PaintManager.GetPaintDC();
+    ShowCaptionOn(m_PaintManager, title, text);
+}
+
+void ShowCaptionOn(CPaintManagerUI& manager, const std::wstring& title, const std::wstring& text)
+{
+    CControlUI* titleControl = manager.FindControl(L"Download_PageAnima_Title");
+    CControlUI* textControl = manager.FindControl(L"Download_PageAnima_Text");
+    HDC dc = manager.GetPaintDC();
     std::wstring titleText = Translate(title);
     std::wstring bodyText = Translate(text);
-    int titleHeight = titleControl ? MeasureText(dc, &m_PaintManager, titleText, kTitleFont).cy : 0;
+    using Frame = CDownloadFrame;
+    int titleHeight = titleControl ? MeasureText(dc, &manager, titleText, Frame::kTitleFont).cy : 0;
     int titleWidth = titleControl ? titleControl->GetWidth() : 0;
     int textWidth = textControl ? textControl->GetWidth() : 0;
-    SIZE textSize = textControl ? MeasureText(dc, &m_PaintManager, bodyText, kTextFont) : SIZE{};
-    _tagCaptionPlace place = PlaceCaption(titleControl != nullptr, titleWidth, titleHeight, textWidth, textSize);
+    SIZE textSize = textControl ? MeasureText(dc, &manager, bodyText, Frame::kTextFont) : SIZE{};
+    Frame::_tagCaptionPlace place =
+        Frame::PlaceCaption(titleControl != nullptr, titleWidth, titleHeight, textWidth, textSize);
     if (titleControl) {
         titleControl->SetPos(place.title);
         titleControl->SetText(titleText);

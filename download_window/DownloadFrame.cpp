@@ -4,6 +4,7 @@
 #include "acquisition/MsgManager.h"
 #include "anim_layout/AnimLayout.h"
 #include "common/PathHelpers.h"
+#include "download_window/DownloadPages.h"
 #include "download_window/DownloadUI.h"
 #include "install_context/InstallPublic.h"
 #include "platform/Shell.h"
@@ -349,25 +350,11 @@ void CDownloadFrame::SetVisible(const wchar_t* name, bool visible)
         control->SetVisible(visible);
 }
 
-void CDownloadFrame::SetBackground(const wchar_t* image)
-{
-    if (CControlUI* background = m_PaintManager.FindControl(L"VerticalLayout_background"))
-        background->SetBkImage(image);
-}
-
 void CDownloadFrame::ShowDownloadPage()
 {
     CInstallPublic::Instance()->runPhase = kRunPhaseWorking;
     downloadPageUp_ = true;
-    SetVisible(L"DownloadCtrl", true);
-    SetVisible(L"HorzontalLayout_Download_Nomal", true);
-    SetVisible(L"HorzontalLayout_Download_Offline", false);
-    SetVisible(L"Title", false);
-    SetVisible(L"AnimLayout", true);
-    SetVisible(L"Download_Page_Offline", false);
-    SetVisible(L"minbtn", true);
-    SetVisible(L"closebtn", false);
-    SetBackground(L"");
+    ShowPageControls(m_PaintManager, PAGE_DOWNLOADING);
 }
 
 void CDownloadFrame::ShowOfflinePage()
@@ -375,49 +362,21 @@ void CDownloadFrame::ShowOfflinePage()
     CInstallPublic::Instance()->runPhase = kRunPhaseFailed;
     downloadPageUp_ = false;
     CMsgManager::Instance()->StopAllDownloads();
-    SetVisible(L"DownloadCtrl", false);
-    SetVisible(L"HorzontalLayout_Download_Nomal", false);
-    SetVisible(L"HorzontalLayout_Download_Offline", true);
-    SetVisible(L"Title", true);
-    SetVisible(L"AnimLayout", false);
-    SetVisible(L"Download_Page_Offline", true);
-    SetVisible(L"minbtn", false);
-    SetVisible(L"closebtn", true);
     KillTimer(m_hWnd, TIMER_CAROUSEL);
-    SetBackground(L"file='NetFaild.png'");
+    ShowPageControls(m_PaintManager, PAGE_OFFLINE);
 }
 
 void CDownloadFrame::ShowFinishedPage()
 {
     downloadPageUp_ = false;
-    SetVisible(L"DownloadCtrl", false);
-    SetVisible(L"Title", true);
-    SetVisible(L"AnimLayout", false);
-    SetVisible(L"Download_Page_Offline", false);
-    SetVisible(L"Download_Page_Over", true);
-    SetVisible(L"StartNow", true);
-    SetVisible(L"minbtn", false);
-    SetVisible(L"closebtn", true);
     KillTimer(m_hWnd, TIMER_CAROUSEL);
-    SetBackground(L"file='Download.png'");
+    ShowPageControls(m_PaintManager, PAGE_FINISHED);
 }
 
 void CDownloadFrame::ShowInstallErrorPage()
 {
     CInstallPublic::Instance()->runPhase = kRunPhaseFailed;
     downloadPageUp_ = false;
-    SetVisible(L"DownloadCtrl", false);
-    SetVisible(L"HorzontalLayout_Download_Nomal", false);
-    SetVisible(L"HorzontalLayout_Download_Offline", false);
-    SetVisible(L"HorzontalLayout_Install_Error", true);
-    SetVisible(L"Title", true);
-    SetVisible(L"AnimLayout", false);
-    SetVisible(L"Download_Page_Nomal", false);
-    SetVisible(L"Download_Page_Offline", false);
-    SetVisible(L"Download_Page_Over", false);
-    SetVisible(L"Download_Page_Error", true);
-    SetVisible(L"minbtn", false);
-    SetVisible(L"closebtn", true);
     KillTimer(m_hWnd, TIMER_CAROUSEL);
-    SetBackground(L"file='InstallFaild.png'");
+    ShowPageControls(m_PaintManager, PAGE_INSTALL_ERROR);
 }

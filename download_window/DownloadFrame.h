@@ -121,7 +121,6 @@ private:
     void ShowFinishedPage();
     void ShowInstallErrorPage();
     void SetVisible(const wchar_t* name, bool visible);
-    void SetBackground(const wchar_t* image);
 
     CDownloadUI* FindPanel() const;
 
