@@ -13,10 +13,14 @@ TEST(RenderDownloadPages, EachPageAndLanguageDrawsItsOwnPicture)
     rsxtest::CTempFolder out("rsx-render-pages");
     std::string skin = rsxtest::BinaryDir() + "/bin/skin_anima";
     std::set<std::string> pictures;
-    for (const char* lang : {"en", "de"}) {
+    for (const char* lang : {"", "de"}) {
         for (const char* page : {"downloading", "offline", "complete", "installfailed"}) {
-            std::string png = out.Folder() + page + "-" + lang + ".png";
-            rsxtest::ProgramRun run = rsxtest::RunTool({"render", skin, "DownloadUI.xml", png, "--page", page, "--lang", lang});
+            // No code: the layout's own English.
+            std::string png = out.Folder() + page + "-" + (*lang ? lang : "en") + ".png";
+            std::vector<std::string> args{"render", skin, "DownloadUI.xml", png, "--page", page};
+            if (*lang)
+                args.insert(args.end(), {"--lang", lang});
+            rsxtest::ProgramRun run = rsxtest::RunTool(args);
             ASSERT_EQ(run.exitCode, 0) << page << " " << lang << ": " << run.err;
             EXPECT_EQ(run.out, png + ": 650 x 520\n");
             pictures.insert(rsxtest::ReadFile(png));
