@@ -149,9 +149,9 @@ void DownloadFrameTest::ServeManifest(const std::vector<std::string>& urls, cons
     std::string text = "[setup]\r\nurl=";
     for (size_t i = 0; i < urls.size(); ++i)
         text += (i ? "," : "") + urls[i];
-    text += "\r\n";
+    // The offline address runs to the end of the manifest: nothing may follow it.
     if (!offline.empty())
-        text += "offline=" + offline + "\r\n";
+        text += "\r\noffline=" + offline;
     acqtest::ServeFromNginx("download/rsx8/" + ManifestName(), text);
 }
 

@@ -444,8 +444,9 @@ TEST(CarouselCaption, PlacementFollowsTheMeasuredTextAndTheControlsWidths)
     };
     for (const Row& row : rows) {
         auto place = CDownloadFrame::PlaceCaption(row.hasTitle, row.titleWidth, row.titleHeight, row.textWidth, row.textSize);
-        if (row.hasTitle)
+        if (row.hasTitle) {
             EXPECT_EQ(place.title, row.title);
+        }
         EXPECT_EQ(place.text, row.text);
     }
 }

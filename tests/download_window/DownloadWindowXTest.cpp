@@ -151,7 +151,7 @@ protected:
         std::string text = "[setup]\r\nurl=";
         for (size_t i = 0; i < urls.size(); ++i)
             text += (i ? "," : "") + urls[i];
-        text += "\r\noffline=https://www.brindlex.example/restorix/full.zip\r\n";
+        text += "\r\noffline=https://www.brindlex.example/restorix/full.zip";
         ServeFromNginx("download/rsx8/" + ManifestName(), text);
     }
     void RemoveManifest()
