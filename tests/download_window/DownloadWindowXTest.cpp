@@ -209,16 +209,18 @@ protected:
         std::string download = x_.WaitForWindow("Online Download");
         EXPECT_FALSE(download.empty());
         EXPECT_TRUE(x_.WaitUntilGone("Online installation", 10));
-        if (!download.empty())
+        if (!download.empty()) {
             EXPECT_EQ(Position(download), setupAt) << "the download window opens where the setup window was";
+        }
         return download;
     }
 
-    // Waits until the window shows `page` as restorix-tool draws it from the catalogue of `language` (its
-    // text area, pixel for pixel) and keeps the screenshot; false when it never does.
-    bool WaitForPage(const std::string& window, const char* page, const _tagLanguage& language)
+    // The page as restorix-tool draws it from the catalogue of `language`.
+    std::string Reference(const char* page, const _tagLanguage& language)
     {
         std::string reference = Path(std::string("reference-") + page + "-" + language.suffix + ".png");
+        if (fs::exists(reference))
+            return reference;
         std::vector<std::string> args{"render", app_ + "skin_anima", "DownloadUI.xml", reference, "--page", page};
         if (*language.code) {
             args.push_back("--lang");
@@ -226,14 +228,31 @@ protected:
         }
         rsxtest::ProgramRun render = rsxtest::RunTool(args);
         EXPECT_EQ(render.exitCode, 0) << render.err;
+        return reference;
+    }
+
+    // Waits until the window shows `page` as restorix-tool draws it from the catalogue of `language` (its
+    // text area, pixel for pixel) and keeps the screenshot; false when it never does within a minute, or at
+    // once when the run ends on the other result page instead.
+    bool WaitForPage(const std::string& window, const char* page, const _tagLanguage& language)
+    {
+        std::string reference = Reference(page, language);
+        const char* other = std::string(page) == "complete" ? "installfailed"
+                            : std::string(page) == "installfailed" ? "complete" : nullptr;
+        std::string otherReference = other ? Reference(other, language) : std::string();
         std::string shot = shots_ + "/download-" + page + "-" + language.suffix + ".png";
         long differing = -1;
-        for (int attempt = 0; attempt < 600; ++attempt) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < until) {
             int w = 0, h = 0;
             if (x_.Screenshot(window, shot, w, h) && w == 650 && h == 520) {
                 differing = DifferingPixels(shot, reference, kTextLeft, kTextTop, kTextWidth, kTextHeight);
                 if (differing == 0)
                     return true;
+                if (other && DifferingPixels(shot, otherReference, kTextLeft, kTextTop, kTextWidth, kTextHeight) == 0) {
+                    ADD_FAILURE() << "the run ended on the " << other << " page instead of " << page << " (" << shot << ")";
+                    return false;
+                }
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
@@ -243,10 +262,10 @@ protected:
     }
 
     // The downloading page while the panel is under way.
-    void ShootDownloadingPage(const std::string& window, const _tagLanguage& language)
+    void ShootDownloadingPage(const std::string& window, const _tagLanguage& language, const char* name = "downloading")
     {
         int w = 0, h = 0;
-        EXPECT_TRUE(x_.Screenshot(window, shots_ + "/download-downloading-" + language.suffix + ".png", w, h));
+        EXPECT_TRUE(x_.Screenshot(window, shots_ + "/download-" + name + "-" + language.suffix + ".png", w, h));
         EXPECT_EQ(w, 650);
         EXPECT_EQ(h, 520);
     }
@@ -298,7 +317,6 @@ TEST_F(DownloadWindowOnX, InstallNowDownloadsInstallsAndStartNowStartsTheProgram
         ServeManifest({ServeInstaller()});
         std::string window = InstallNow(language);
         ASSERT_FALSE(window.empty());
-        ShootDownloadingPage(window, language);
         ASSERT_TRUE(WaitForPage(window, "complete", language));
         EXPECT_TRUE(IsExistingFile(Utf8ToWide(InstalledProgram())));
         EXPECT_TRUE(x_.Click(window, 325, 406));  // "StartNow"
@@ -341,6 +359,7 @@ TEST_F(DownloadWindowOnX, UntrustedInstallerShowsTheInstallationFailedPage)
         ServeManifest({ServeInstaller(false)});
         std::string window = InstallNow(language);
         ASSERT_FALSE(window.empty());
+        ShootDownloadingPage(window, language);
         ASSERT_TRUE(WaitForPage(window, "installfailed", language));
         EXPECT_FALSE(fs::exists(InstalledProgram()));
         EXPECT_TRUE(x_.Click(window, 447, 405));  // "RestartInstall"
@@ -388,6 +407,8 @@ TEST_F(DownloadWindowOnX, InstallerAlreadyInTheDownloadsFolderIsNotFetchedAgain)
     std::string cached = DownloadsFolder() + "BrindlexRestorixSetup.run";
     fs::create_directories(DownloadsFolder());
     fs::copy_file(Path("BrindlexRestorixSetup.run"), cached, fs::copy_options::overwrite_existing);
+    fs::permissions(cached, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::others_read);
     SetFileWriteTime(Utf8ToWide(cached), 1744444444);
     std::string window = InstallNow(kEnglish);
     ASSERT_FALSE(window.empty());
@@ -411,6 +432,12 @@ TEST_F(DownloadWindowOnX, SigtermDuringTheDownloadStopsTheJobsAndEnds)
     ASSERT_FALSE(window.empty());
     std::string part = DownloadsFolder() + stalled + "_0";
     ASSERT_TRUE(Eventually([&] { return fs::exists(part) && fs::file_size(part) > 0; })) << "no download under way";
+    // The panel's percentage (its last item, right of the status line) leaves "0%" with the first report.
+    std::string idle = Reference("downloading", kEnglish), shot = shots_ + "/download-progress-en.png";
+    EXPECT_TRUE(Eventually([&] {
+        int w = 0, h = 0;
+        return x_.Screenshot(window, shot, w, h) && DifferingPixels(shot, idle, 468, 420, 140, 20) > 0;
+    })) << "the panel never showed progress";
     ASSERT_EQ(kill(pid_, SIGTERM), 0);
     EXPECT_EQ(WaitForExit(10), 0);
     EXPECT_TRUE(x_.WaitUntilGone("Online Download", 5));
