@@ -74,14 +74,21 @@ TEST(SkinCheck, EachKindOfBreakageIsReported)
              "Broken.xml: the layout does not parse",
              "Unknown.xml: the layout does not build",
              "(program): image \"Download_Pic3.png\" does not exist",
-             "DownloadUI.xml: control \"StartNow\" is a Label, expected a Button",
-             "DownloadUI.xml: font 14 is missing from the font table",
-             "DownloadUI.xml: control \"DownloadCtrl\" is missing",
          })
         EXPECT_NE(report.find(expected), std::string::npos) << expected << "\nreport:\n" << report;
     if (fs::exists(po)) {
         EXPECT_NE(report.find("po/de.po: no translation of \"Later\""), std::string::npos) << report;
     }
+
+    // The download window's layout builds only with its controls registered, as the tool does.
+    rsxtest::ProgramRun run = rsxtest::RunTool({"check-skin", skin.string()});
+    EXPECT_NE(run.exitCode, 0);
+    for (const char* expected : {
+             "DownloadUI.xml: control \"StartNow\" is a Label, expected a Button",
+             "DownloadUI.xml: font 14 is missing from the font table",
+             "DownloadUI.xml: control \"DownloadCtrl\" is missing",
+         })
+        EXPECT_NE((run.out + run.err).find(expected), std::string::npos) << expected << "\nreport:\n" << run.out + run.err;
 
     fs::remove(skin / "QuitUI.xml");
     EXPECT_NE(Joined(CheckSkin(skin.string())).find("QuitUI.xml: the layout is missing"), std::string::npos);
