@@ -180,6 +180,15 @@ protected:
         return {x, y};
     }
 
+    // Clicks (x, y) in the window once it has painted its first picture (a window that is mapped but not
+    // yet drawn may not take the press).
+    bool ClickWhenPainted(const std::string& window, int x, int y)
+    {
+        int w = 0, h = 0;
+        x_.Screenshot(window, Path("painted.png"), w, h);
+        return x_.Click(window, x, y);
+    }
+
     // Starts the program, types the install folder into the setup window, presses "Install Now" and
     // answers the caution with "Yes"; returns the download window, which must open where the setup window was.
     std::string InstallNow(const _tagLanguage& language)
@@ -193,7 +202,7 @@ protected:
         EXPECT_FALSE(setup.empty());
         if (setup.empty())
             return {};
-        EXPECT_TRUE(x_.Click(setup, 540, 493));  // "Custom Installation"
+        EXPECT_TRUE(ClickWhenPainted(setup, 540, 493));  // "Custom Installation"
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_TRUE(x_.Click(setup, 383, 548));  // the folder field
         Xdotool({"key", "End"});
@@ -205,7 +214,7 @@ protected:
         EXPECT_FALSE(warn.empty());
         if (warn.empty())
             return {};
-        EXPECT_TRUE(x_.Click(warn, 240, 209));  // "Yesbtn"
+        EXPECT_TRUE(ClickWhenPainted(warn, 240, 209));  // "Yesbtn"
         std::string download = x_.WaitForWindow("Online Download");
         EXPECT_FALSE(download.empty());
         EXPECT_TRUE(x_.WaitUntilGone("Online installation", 10));
@@ -344,7 +353,7 @@ TEST_F(DownloadWindowOnX, UnavailableManifestShowsTheFailurePageAndRetryComplete
         EXPECT_TRUE(x_.Click(window, 625, 23));  // "closebtn": the close dialog
         std::string dialog = x_.WaitForWindow("CCloseDialog");
         ASSERT_FALSE(dialog.empty());
-        EXPECT_TRUE(x_.Click(dialog, 240, 209));  // "Quitbtn": close without starting
+        EXPECT_TRUE(ClickWhenPainted(dialog, 240, 209));  // "Quitbtn": close without starting
         EXPECT_EQ(WaitForExit(), 0);
         EXPECT_TRUE(rsxtest::ReadFile(Path("program-started")).empty());
     }
@@ -387,14 +396,14 @@ TEST_F(DownloadWindowOnX, AltF4WaitsForTheRunAndTheCloseDialogAnswersAsItsButton
     EXPECT_TRUE(x_.Click(window, 625, 23));
     std::string dialog = x_.WaitForWindow("CCloseDialog");
     ASSERT_FALSE(dialog.empty());
-    EXPECT_TRUE(x_.Click(dialog, 429, 21));  // the dialog's own close button: nothing happens
+    EXPECT_TRUE(ClickWhenPainted(dialog, 429, 21));  // the dialog's own close button: nothing happens
     EXPECT_TRUE(x_.WaitUntilGone("CCloseDialog", 10));
     EXPECT_FALSE(x_.WaitForWindow("Online Download", 2).empty());
 
     EXPECT_TRUE(x_.Click(window, 625, 23));
     dialog = x_.WaitForWindow("CCloseDialog");
     ASSERT_FALSE(dialog.empty());
-    EXPECT_TRUE(x_.Click(dialog, 376, 209));  // "Cancelbtn": start the program, then close
+    EXPECT_TRUE(ClickWhenPainted(dialog, 376, 209));  // "Cancelbtn": start the program, then close
     EXPECT_EQ(WaitForExit(), 0);
     EXPECT_TRUE(Eventually([&] { return rsxtest::ReadFile(Path("program-started")) == "started\n"; }));
 }
@@ -418,7 +427,7 @@ TEST_F(DownloadWindowOnX, InstallerAlreadyInTheDownloadsFolderIsNotFetchedAgain)
     EXPECT_TRUE(x_.Click(window, 625, 23));
     std::string dialog = x_.WaitForWindow("CCloseDialog");
     ASSERT_FALSE(dialog.empty());
-    EXPECT_TRUE(x_.Click(dialog, 240, 209));
+    EXPECT_TRUE(ClickWhenPainted(dialog, 240, 209));
     EXPECT_EQ(WaitForExit(), 0);
 }
 
