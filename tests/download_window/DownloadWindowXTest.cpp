@@ -218,8 +218,10 @@ protected:
         std::string download = x_.WaitForWindow("Online Download");
         EXPECT_FALSE(download.empty());
         EXPECT_TRUE(x_.WaitUntilGone("Online installation", 10));
+        // Created at (0, 0) and then moved, as the setup window is: the desktop may report the first place.
         if (!download.empty()) {
-            EXPECT_EQ(Position(download), setupAt) << "the download window opens where the setup window was";
+            EXPECT_TRUE(Eventually([&] { return Position(download) == setupAt; }, 5))
+                << "the download window opens where the setup window was";
         }
         return download;
     }
