@@ -5,6 +5,7 @@
 #include "app/ProcessShell.h"
 #include "common/TextHelpers.h"
 #include "download_window/DownloadUI.h"
+#include "download_window/DownloadWindowRun.h"
 #include "platform/Folders.h"
 #include "setup_window/SetupWindowRun.h"
 #include "toolkit/UIManager.h"
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 int main()
@@ -42,10 +44,14 @@ int main()
         RegisterAnimLayout();
     };
     hooks.runSetupWindow = [] { RunSetupWindow(); };
+    // The controller's threads post into the download window's object until the controller is gone.
+    std::unique_ptr<CDownloadFrame> downloadWindow;
+    hooks.runDownloadWindow = [&downloadWindow] { downloadWindow = RunDownloadWindow(); };
     // Their destructors join the threads they own, so no worker outlives the clean-up.
-    hooks.destroyWorkers = [] {
+    hooks.destroyWorkers = [&downloadWindow] {
         CMsgManager::DestroyInstance();
         CFStream::DestroyInstance();
+        downloadWindow.reset();
     };
     return RunSetupProgram(hooks);
 }

@@ -72,12 +72,46 @@ const std::vector<_tagLayoutRule>& LayoutRules()
         {"CloseUI.xml", DialogControls("Quitbtn", "Cancelbtn", false), {}},
         {"WarnUI.xml", DialogControls("Yesbtn", "Nobtn", true), {1}},
         {"InstallCheckUI.xml", DialogControls("Quitbtn", "Cancelbtn", true), {}},
+        {"DownloadUI.xml",
+         {{"DownloadCtrl", KIND_ANY, true, false},
+          {"AnimLayout", KIND_ANY, false, false},
+          {"VerticalLayout_background", KIND_LAYOUT, false, false},
+          {"Title", KIND_ANY, false, false},
+          {"HorzontalLayout_Download_Nomal", KIND_LAYOUT, false, false},
+          {"HorzontalLayout_Download_Offline", KIND_LAYOUT, false, false},
+          {"HorzontalLayout_Install_Error", KIND_LAYOUT, false, false},
+          {"Download_Page_Nomal", KIND_LAYOUT, false, false},
+          {"Download_Page_Offline", KIND_LAYOUT, false, false},
+          {"Download_Page_Over", KIND_LAYOUT, false, false},
+          {"Download_Page_Error", KIND_LAYOUT, false, false},
+          {"Download_PageAnima_Title", KIND_LABEL, false, false},
+          {"Download_PageAnima_Text", KIND_LABEL, false, false},
+          {"minbtn", KIND_BUTTON, false, false},
+          {"closebtn", KIND_BUTTON, false, false},
+          {"DownloadLable", KIND_LABEL, false, true},
+          {"Download_PageNomal_Title", KIND_LABEL, false, true},
+          {"Download_PageNomal_Text", KIND_LABEL, false, true},
+          {"Download_PageOffline_Title", KIND_LABEL, false, true},
+          {"Download_PageOffline_Text", KIND_LABEL, false, true},
+          {"Download_PageOver_Title", KIND_LABEL, false, true},
+          {"Download_PageOver_Text", KIND_LABEL, false, true},
+          {"Download_PageError_Title", KIND_LABEL, false, true},
+          {"Download_PageError_Text", KIND_LABEL, false, true},
+          {"DownloadNow", KIND_BUTTON, false, true},
+          {"StartNow", KIND_BUTTON, false, true},
+          {"Offlinedownload", KIND_BUTTON, false, true},
+          {"Restartdownload", KIND_BUTTON, false, true},
+          {"RestartInstall", KIND_BUTTON, false, true},
+          {"OfflinedownloadInstall", KIND_BUTTON, false, true}},
+         {13, 14}},
     };
     return rules;
 }
 
 // Images the program sets by itself.
-const char* const kProgramImages[] = {"Main.png", "Main_Big.png", "inquiry.png", "Sigh.png"};
+const char* const kProgramImages[] = {"Main.png",         "Main_Big.png",     "inquiry.png",      "Sigh.png",
+                                     "NetFaild.png",     "Download.png",     "InstallFaild.png", "Download_Pic1.png",
+                                     "Download_Pic2.png", "Download_Pic3.png", "Download_Pic4.png"};
 
 bool KindMatches(E_CONTROL_KIND kind, const std::string& element)
 {

@@ -10,7 +10,8 @@ struct _tagSkinFinding {
 };
 
 // Checks the skin folder `skinDir`:
-//  - the five layouts of the setup window and its dialogs exist, and every layout in the folder parses;
+//  - the layouts of the setup window, its dialogs and the download window exist, and every layout in the
+//    folder parses and builds;
 //  - every control the program looks up by name exists and is of the kind the program expects;
 //  - every user data of a layout is a message id, and every text with words in it comes with one;
 //  - every image the layouts and the program name exists and is a readable PNG;

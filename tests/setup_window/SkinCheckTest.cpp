@@ -51,6 +51,10 @@ TEST(SkinCheck, EachKindOfBreakageIsReported)
     Replace(skin / "MainUI.xml", "userdata=\"EULA\"", "userdata=\"Licence\"");
     Replace(skin / "QuitUI.xml", "font=\"4\" textcolor=\"#FF6B7280\"", "font=\"12\" textcolor=\"#FF6B7280\"");
     Replace(skin / "CloseUI.xml", "name=\"DejaVu Sans\" size=\"11\"", "name=\"No Such Family\" size=\"11\"");
+    fs::remove(skin / "Download_Pic3.png");
+    Replace(skin / "DownloadUI.xml", "<Button name=\"StartNow\"", "<Label name=\"StartNow\"");
+    Replace(skin / "DownloadUI.xml", "<Font id=\"14\"", "<Font id=\"24\"");
+    Replace(skin / "DownloadUI.xml", "name=\"DownloadCtrl\"", "name=\"ProgressPanel\"");
     std::ofstream(skin / "Broken.xml") << "<Window><VerticalLayout>";
     std::ofstream(skin / "Unknown.xml") << "<Window size=\"10,10\"><Gizmo /></Window>";
     fs::path po = skin / "po" / "de.po";
@@ -69,11 +73,22 @@ TEST(SkinCheck, EachKindOfBreakageIsReported)
              "CloseUI.xml: font family \"No Such Family\" is not installed",
              "Broken.xml: the layout does not parse",
              "Unknown.xml: the layout does not build",
+             "(program): image \"Download_Pic3.png\" does not exist",
          })
         EXPECT_NE(report.find(expected), std::string::npos) << expected << "\nreport:\n" << report;
     if (fs::exists(po)) {
         EXPECT_NE(report.find("po/de.po: no translation of \"Later\""), std::string::npos) << report;
     }
+
+    // The download window's layout builds only with its controls registered, as the tool does.
+    rsxtest::ProgramRun run = rsxtest::RunTool({"check-skin", skin.string()});
+    EXPECT_NE(run.exitCode, 0);
+    for (const char* expected : {
+             "DownloadUI.xml: control \"StartNow\" is a Label, expected a Button",
+             "DownloadUI.xml: font 14 is missing from the font table",
+             "DownloadUI.xml: control \"DownloadCtrl\" is missing",
+         })
+        EXPECT_NE((run.out + run.err).find(expected), std::string::npos) << expected << "\nreport:\n" << run.out + run.err;
 
     fs::remove(skin / "QuitUI.xml");
     EXPECT_NE(Joined(CheckSkin(skin.string())).find("QuitUI.xml: the layout is missing"), std::string::npos);

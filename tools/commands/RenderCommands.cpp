@@ -1,10 +1,15 @@
 // render: draws a skin layout offscreen into a PNG file, for reviewing a skin without running the program.
 #include "common/TextHelpers.h"
+#include "download_window/DownloadCarousel.h"
+#include "download_window/DownloadFrame.h"
+#include "download_window/DownloadPages.h"
+#include "download_window/DownloadUI.h"
 #include "settings/LanguageTable.h"
 #include "tools/ToolCommand.h"
 #include "toolkit/UIlib.h"
 
 #include <filesystem>
+#include <optional>
 #include <iostream>
 
 namespace {
@@ -23,11 +28,37 @@ void Retext(CControlUI* root)
         nullptr, UIFIND_ALL);
 }
 
+// The download window's layout drawn as the window shows it: the progress panel filled and the first slide
+// up, then the page's controls. False when the layout has no progress panel.
+bool PrepareDownloadLayout(CPaintManagerUI& pm, const E_DOWNLOAD_PAGE* page)
+{
+    auto* panel = dynamic_cast<CDownloadUI*>(pm.FindControl(L"DownloadCtrl"));
+    if (!panel)
+        return false;
+    panel->BuildPanel();
+    ShowSlideOn(pm, 1);
+    if (page)
+        ShowPageControls(pm, *page);
+    return true;
+}
+
 int RunRender(const std::vector<std::string>& args)
 {
-    const char* usage = "usage: restorix-tool render SKIN_DIR LAYOUT OUT.png [--lang CODE]";
-    if (args.size() != 3 && !(args.size() == 5 && args[3] == "--lang"))
+    const char* usage = "usage: restorix-tool render SKIN_DIR LAYOUT OUT.png [--lang CODE] "
+                        "[--page downloading|offline|complete|installfailed]";
+    if (args.size() < 3 || args.size() % 2 == 0)
         return ToolFail(usage, 2);
+    std::string lang;
+    std::optional<E_DOWNLOAD_PAGE> page;
+    for (size_t i = 3; i < args.size(); i += 2) {
+        E_DOWNLOAD_PAGE parsed;
+        if (args[i] == "--lang" && lang.empty())
+            lang = args[i + 1];
+        else if (args[i] == "--page" && !page && ParseDownloadPage(args[i + 1], parsed))
+            page = parsed;
+        else
+            return ToolFail(usage, 2);
+    }
     std::error_code ec;
     if (!std::filesystem::is_directory(args[0], ec))
         return ToolFail("'" + args[0] + "' is not a folder");
@@ -36,25 +67,28 @@ int RunRender(const std::vector<std::string>& args)
     if (skin.empty() || layout.empty())
         return ToolFail("the skin folder and the layout name must be valid UTF-8");
     CPaintManagerUI::SetResourcePath(skin);
-    if (args.size() == 5) {
+    if (!lang.empty()) {
         std::wstring catalogs = skin + L"/lang";
-        if (!std::filesystem::is_directory(WideToUtf8(catalogs) + "/" + args[4], ec))
-            return ToolFail("the skin has no compiled catalogue for '" + args[4] + "' below " + WideToUtf8(catalogs));
-        CLanguageTable::Instance()->SelectCatalog(args[4], catalogs);
+        if (!std::filesystem::is_directory(WideToUtf8(catalogs) + "/" + lang, ec))
+            return ToolFail("the skin has no compiled catalogue for '" + lang + "' below " + WideToUtf8(catalogs));
+        CLanguageTable::Instance()->SelectCatalog(lang, catalogs);
     }
-    // The layout builds from the control registry as in the program, so an element the program would not
-    // know fails here too.
+    // The layout builds as in the program (the download window's callback first, then the control
+    // registry), so an element the program would not know fails here too.
     CPaintManagerUI pm;
     CDialogBuilder builder;
-    CControlUI* root = builder.Create(layout, nullptr, nullptr, &pm);
+    CDownload callback;
+    CControlUI* root = builder.Create(layout, nullptr, &callback, &pm);
     if (!root)
         return ToolFail(builder.GetLastErrorText());
     pm.AttachDialog(root);
     SIZE size = pm.GetInitSize();
     if (size.cx <= 0 || size.cy <= 0)
         return ToolFail("'" + args[1] + "' gives no window size (a layout without <Window size=...>)");
-    if (args.size() == 5)
+    if (!lang.empty())
         Retext(root);
+    if (!PrepareDownloadLayout(pm, page ? &*page : nullptr) && page)
+        return ToolFail("'" + args[1] + "' is no download window layout (it has no \"DownloadCtrl\"), so it has no pages");
     if (!pm.SaveToPng(args[2]))
         return ToolFail("cannot write '" + args[2] + "'");
     std::cout << args[2] << ": " << size.cx << " x " << size.cy << '\n';
@@ -63,5 +97,5 @@ int RunRender(const std::vector<std::string>& args)
 
 } // namespace
 
-RSX_TOOL_COMMAND(render, "render", "SKIN_DIR LAYOUT OUT.png [--lang CODE]",
-                 "draw a layout of the skin offscreen into a PNG file", RunRender);
+RSX_TOOL_COMMAND(render, "render", "SKIN_DIR LAYOUT OUT.png [--lang CODE] [--page downloading|offline|complete|installfailed]",
+                 "draw a layout of the skin offscreen into a PNG file (a page of the download window)", RunRender);

@@ -1,0 +1,20 @@
+#include "download_window/DownloadWindowRun.h"
+
+#include "install_context/InstallPublic.h"
+#include "setup_window/WindowFrame.h"
+#include "toolkit/UIManager.h"
+
+using namespace DuiLib;
+
+std::unique_ptr<CDownloadFrame> RunDownloadWindow()
+{
+    auto frame = std::make_unique<CDownloadFrame>();
+    HWND hWnd = frame->Create(nullptr, L"Online Download", kSetupDialogStyle, 0, 0, 0, 650, 520);
+    if (!hWnd)
+        return nullptr;
+    const _tagWindowPos pos = CInstallPublic::Instance()->windowPos;
+    SetWindowPos(hWnd, nullptr, pos.left, pos.top, 0, 0, SWP_NOSIZE);
+    ::DuiLib::ShowWindow(hWnd, SW_SHOW);
+    CPaintManagerUI::MessageLoop();
+    return frame;
+}

@@ -1,0 +1,459 @@
+// The whole run in the real program, in a real X server with a window manager, driven by clicks and keys as
+// a user would: the setup window's "Install Now", then the download window against the loopback HTTPS nginx,
+// with signed installer fixtures run by the real drivers. Screenshots of every page in two languages land in
+// the build folder's "screenshots" folder; each page's text area is compared with the same page drawn from
+// the catalogue by restorix-tool render.
+#include "common/FileHelpers.h"
+#include "common/TextHelpers.h"
+#include "install_context/InstallPublic.h"
+#include "platform/CodeSignature.h"
+#include "platform/FindProgram.h"
+#include "platform/Process.h"
+#include "platform/SystemInfo.h"
+#include "tests/acquisition/ServerFixture.h"
+#include "tests/installation/TestPki.h"
+#include "tests/setup_window/XServerSession.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace acqtest;
+
+namespace {
+
+struct _tagLanguage {
+    const char* locale;    // LANG of the program
+    const char* code;      // catalogue code for the review tool, empty for the layouts' own English
+    const char* suffix;    // of the screenshots
+};
+constexpr _tagLanguage kEnglish{"en_US.UTF-8", "", "en"};
+constexpr _tagLanguage kGerman{"de_DE.UTF-8", "de", "de"};
+
+// The text areas of the result pages (Download_Page_*), where each page shows its heading and message.
+constexpr int kTextLeft = 65, kTextTop = 256, kTextWidth = 520, kTextHeight = 100;
+
+std::string ManifestName() { return IsNative64BitSystem() ? "rsx_setup_trial_x64.ini" : "rsx_setup_trial_x86.ini"; }
+
+// How many pixels differ in colour inside the area (alpha ignored); -1 when a picture cannot be read or the
+// area does not fit.
+long DifferingPixels(const std::string& first, const std::string& second, int x, int y, int width, int height)
+{
+    cairo_surface_t* a = cairo_image_surface_create_from_png(first.c_str());
+    cairo_surface_t* b = cairo_image_surface_create_from_png(second.c_str());
+    long differing = -1;
+    if (cairo_surface_status(a) == CAIRO_STATUS_SUCCESS && cairo_surface_status(b) == CAIRO_STATUS_SUCCESS &&
+        cairo_image_surface_get_width(a) >= x + width && cairo_image_surface_get_width(b) >= x + width &&
+        cairo_image_surface_get_height(a) >= y + height && cairo_image_surface_get_height(b) >= y + height) {
+        differing = 0;
+        int sa = cairo_image_surface_get_stride(a), sb = cairo_image_surface_get_stride(b);
+        const unsigned char* pa = cairo_image_surface_get_data(a);
+        const unsigned char* pb = cairo_image_surface_get_data(b);
+        for (int row = y; row < y + height; ++row)
+            for (int col = x; col < x + width; ++col) {
+                const unsigned char* ca = pa + row * sa + col * 4;
+                const unsigned char* cb = pb + row * sb + col * 4;
+                differing += ca[0] != cb[0] || ca[1] != cb[1] || ca[2] != cb[2];
+            }
+    }
+    cairo_surface_destroy(a);
+    cairo_surface_destroy(b);
+    return differing;
+}
+
+class DownloadWindowOnX : public CServerTest {
+protected:
+    void SetUp() override
+    {
+        CServerTest::SetUp();
+        if (IsSkipped())
+            return;
+        std::string error;
+        ASSERT_TRUE(x_.Start(error)) << error;
+        Env().Set("DISPLAY", x_.Display());
+        Env().Set("SDL_VIDEODRIVER", "x11");
+        Env().Set("LC_ALL", std::nullopt);
+        Env().Set("LC_MESSAGES", std::nullopt);
+        Env().Set("RSX_PRODUCT_PROGRAM_MARK", Path("program-started"));
+        xdotool_ = FindProgramInPath("xdotool");
+        ASSERT_FALSE(xdotool_.empty());
+        shots_ = rsxtest::BinaryDir() + "/screenshots";
+        fs::create_directories(shots_);
+
+        // The program as it ships, in a folder of its own whose settings point at the test servers.
+        app_ = Path("app/");
+        fs::create_directories(app_);
+        fs::copy_file(rsxtest::BinaryDir() + "/bin/restorix-setup", app_ + "restorix-setup");
+        fs::copy(rsxtest::BinaryDir() + "/bin/skin_anima", app_ + "skin_anima", fs::copy_options::recursive);
+        pki_ = std::make_unique<rsxtest::CTestPki>(Path(""));
+        signer_ = pki_->MakeLeaf("publisher", rsxtest::CTestPki::LEAF_CODE_SIGNING);
+        fs::copy_file(pki_->CaFile(), app_ + "skin_anima/publisher-ca.pem", fs::copy_options::overwrite_existing);
+        fs::copy_file(CaBundle(), app_ + "skin_anima/server-ca.pem");
+        std::ofstream(app_ + "skin_anima/Config.ini", std::ios::trunc)
+            << "[Config]\ninstall_software_defaultdir_name=/Brindlex Restorix\n"
+               "install_software_defaultexe_name=/Brindlex Restorix\n"
+               "license_link_http=https://www.brindlex.example/restorix/eula.html\n"
+               "privacy_link_http=https://www.brindlex.example/restorix/privacy.html\n"
+               "install_netframe=0\n"
+               "exe=CConfigOLInteract,Brindlex Restorix\n"
+               "[Download]\nserver_host=127.0.0.1:"
+            << Servers().nginxPort << "\nca_bundle=server-ca.pem\n[Trust]\npublisher_ca=publisher-ca.pem\n";
+        programs_ = Path("programs");
+        fs::create_directories(programs_);
+        RemoveManifest();
+    }
+
+    void TearDown() override
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            WaitProcess(pid_);
+        }
+        RemoveManifest();
+        CServerTest::TearDown();
+    }
+
+    rsxtest::CScopedEnv& Env() { return user_->Env(); }
+    std::string Path(const std::string& relative) const { return user_->Root() + "/" + relative; }
+    std::string InstalledProgram() const { return programs_ + "/Brindlex Restorix/Brindlex Restorix"; }
+    std::string DownloadsFolder() const { return WideToUtf8(DownloadsDir()); }
+    // Back to a machine without the product: no program folder, no registered install location.
+    void ForgetInstallation()
+    {
+        fs::remove_all(programs_ + "/Brindlex Restorix");
+        fs::remove_all(user_->Root() + "/etc-xdg/brindlex-restorix");
+        fs::remove(Path("program-started"));
+    }
+
+    // A copy of the product installer fixture on nginx, signed by the test publisher unless `signed_` is
+    // false; returns its address.
+    std::string ServeInstaller(bool signed_ = true)
+    {
+        std::string local = Path("BrindlexRestorixSetup.run");
+        fs::copy_file(rsxtest::BinaryDir() + "/bin/fixtures/BrindlexRestorixSetup.run", local,
+                      fs::copy_options::overwrite_existing);
+        if (signed_) {
+            std::string error;
+            EXPECT_TRUE(SignFile(Utf8ToWide(local), Utf8ToWide(signer_ + ".key"), Utf8ToWide(signer_ + ".crt"), error))
+                << error;
+        }
+        installerName_ = UniqueName("rsx") + "/BrindlexRestorixSetup.run";
+        return ServeFromNginx(installerName_, rsxtest::ReadFile(local), 1744444444);
+    }
+    void ServeManifest(const std::vector<std::string>& urls)
+    {
+        std::string text = "[setup]\r\nurl=";
+        for (size_t i = 0; i < urls.size(); ++i)
+            text += (i ? "," : "") + urls[i];
+        text += "\r\noffline=https://www.brindlex.example/restorix/full.zip";
+        ServeFromNginx("download/rsx8/" + ManifestName(), text);
+    }
+    void RemoveManifest()
+    {
+        std::error_code ec;
+        fs::remove(DocRoot() + "download/rsx8/" + ManifestName(), ec);
+    }
+
+    int Xdotool(const std::vector<std::string>& args, std::string* out = nullptr) const
+    {
+        std::vector<std::string> argv{xdotool_};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return x_.Run(argv, out);
+    }
+    // The window's top-left corner on the screen.
+    std::pair<int, int> Position(const std::string& window) const
+    {
+        std::string out;
+        Xdotool({"getwindowgeometry", "--shell", window}, &out);
+        int x = -1, y = -1;
+        size_t px = out.find("X="), py = out.find("Y=");
+        if (px != std::string::npos && py != std::string::npos) {
+            x = std::atoi(out.c_str() + px + 2);
+            y = std::atoi(out.c_str() + py + 2);
+        }
+        return {x, y};
+    }
+
+    // Clicks (x, y) in the window once it has painted its first picture (a window that is mapped but not
+    // yet drawn may not take the press).
+    bool ClickWhenPainted(const std::string& window, int x, int y)
+    {
+        int w = 0, h = 0;
+        x_.Screenshot(window, Path("painted.png"), w, h);
+        return x_.Click(window, x, y);
+    }
+
+    // Starts the program, types the install folder into the setup window, presses "Install Now" and
+    // answers the caution with "Yes"; returns the download window, which must open where the setup window was.
+    std::string InstallNow(const _tagLanguage& language)
+    {
+        Env().Set("LANG", language.locale);
+        _tagProcessStart start;
+        start.argv = {app_ + "restorix-setup"};
+        pid_ = StartProcess(start);
+        EXPECT_GT(pid_, 0);
+        std::string setup = x_.WaitForWindow("Online installation");
+        EXPECT_FALSE(setup.empty());
+        if (setup.empty())
+            return {};
+        EXPECT_TRUE(ClickWhenPainted(setup, 540, 493));  // "Custom Installation"
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(x_.Click(setup, 383, 548));  // the folder field
+        Xdotool({"key", "End"});
+        Xdotool({"key", "--repeat", "80", "--delay", "5", "BackSpace"});
+        Xdotool({"type", "--delay", "5", programs_});
+        auto setupAt = Position(setup);
+        EXPECT_TRUE(x_.Click(setup, 325, 316));  // "Install Now"
+        std::string warn = x_.WaitForWindow("CWarnDialog");
+        EXPECT_FALSE(warn.empty());
+        if (warn.empty())
+            return {};
+        EXPECT_TRUE(ClickWhenPainted(warn, 240, 209));  // "Yesbtn"
+        std::string download = x_.WaitForWindow("Online Download");
+        EXPECT_FALSE(download.empty());
+        EXPECT_TRUE(x_.WaitUntilGone("Online installation", 10));
+        // Created at (0, 0) and then moved, as the setup window is: the desktop may report the first place.
+        if (!download.empty()) {
+            EXPECT_TRUE(Eventually([&] { return Position(download) == setupAt; }, 5))
+                << "the download window opens where the setup window was";
+        }
+        return download;
+    }
+
+    // The page as restorix-tool draws it from the catalogue of `language`.
+    std::string Reference(const char* page, const _tagLanguage& language)
+    {
+        std::string reference = Path(std::string("reference-") + page + "-" + language.suffix + ".png");
+        if (fs::exists(reference))
+            return reference;
+        std::vector<std::string> args{"render", app_ + "skin_anima", "DownloadUI.xml", reference, "--page", page};
+        if (*language.code) {
+            args.push_back("--lang");
+            args.push_back(language.code);
+        }
+        rsxtest::ProgramRun render = rsxtest::RunTool(args);
+        EXPECT_EQ(render.exitCode, 0) << render.err;
+        return reference;
+    }
+
+    // Waits until the window shows `page` as restorix-tool draws it from the catalogue of `language` (its
+    // text area, pixel for pixel) and keeps the screenshot; false when it never does within a minute, or at
+    // once when the run ends on the other result page instead.
+    bool WaitForPage(const std::string& window, const char* page, const _tagLanguage& language)
+    {
+        std::string reference = Reference(page, language);
+        const char* other = std::string(page) == "complete" ? "installfailed"
+                            : std::string(page) == "installfailed" ? "complete" : nullptr;
+        std::string otherReference = other ? Reference(other, language) : std::string();
+        std::string shot = shots_ + "/download-" + page + "-" + language.suffix + ".png";
+        long differing = -1;
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < until) {
+            int w = 0, h = 0;
+            if (x_.Screenshot(window, shot, w, h) && w == 650 && h == 520) {
+                differing = DifferingPixels(shot, reference, kTextLeft, kTextTop, kTextWidth, kTextHeight);
+                if (differing == 0)
+                    return true;
+                if (other && DifferingPixels(shot, otherReference, kTextLeft, kTextTop, kTextWidth, kTextHeight) == 0) {
+                    ADD_FAILURE() << "the run ended on the " << other << " page instead of " << page << " (" << shot << ")";
+                    return false;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ADD_FAILURE() << "page " << page << " (" << language.suffix << ") never showed; " << differing
+                      << " pixels of its text area differ from the catalogue's drawing (" << shot << ")";
+        return false;
+    }
+
+    // The downloading page while the panel is under way.
+    void ShootDownloadingPage(const std::string& window, const _tagLanguage& language, const char* name = "downloading")
+    {
+        int w = 0, h = 0;
+        EXPECT_TRUE(x_.Screenshot(window, shots_ + "/download-" + name + "-" + language.suffix + ".png", w, h));
+        EXPECT_EQ(w, 650);
+        EXPECT_EQ(h, 520);
+    }
+
+    int WaitForExit(int seconds = 30)
+    {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        int code = -1;
+        while (!TryWaitProcess(pid_, code)) {
+            if (std::chrono::steady_clock::now() > until)
+                return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        pid_ = -1;
+        return code;
+    }
+    bool Eventually(const std::function<bool()>& done, int seconds = 30)
+    {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
+    size_t InstallerGets()
+    {
+        size_t n = 0;
+        for (const auto& line : AccessLog(installerName_))
+            n += line.rfind("GET ", 0) == 0;
+        return n;
+    }
+
+    CXServerSession x_;
+    std::string xdotool_, shots_, app_, programs_, signer_, installerName_;
+    std::unique_ptr<rsxtest::CTestPki> pki_;
+    int pid_ = -1;
+};
+
+// (1) Install Now, Yes, the download and installation with rising progress, the complete page, and "Start Now"
+// starts the installed program and ends the setup.
+TEST_F(DownloadWindowOnX, InstallNowDownloadsInstallsAndStartNowStartsTheProgram)
+{
+    for (const _tagLanguage& language : {kEnglish, kGerman}) {
+        SCOPED_TRACE(language.suffix);
+        ForgetInstallation();
+        fs::remove_all(DownloadsFolder());
+        ServeManifest({ServeInstaller()});
+        std::string window = InstallNow(language);
+        ASSERT_FALSE(window.empty());
+        ASSERT_TRUE(WaitForPage(window, "complete", language));
+        EXPECT_TRUE(IsExistingFile(Utf8ToWide(InstalledProgram())));
+        EXPECT_TRUE(x_.Click(window, 325, 406));  // "StartNow"
+        EXPECT_EQ(WaitForExit(), 0);
+        EXPECT_TRUE(x_.WaitUntilGone("Online Download", 10));
+        EXPECT_TRUE(Eventually([&] { return rsxtest::ReadFile(Path("program-started")) == "started\n"; }));
+    }
+}
+
+// (2) No manifest to be had: the download-failed page; once the server has it, "Restartdownload" fetches it
+// again and the run completes.
+TEST_F(DownloadWindowOnX, UnavailableManifestShowsTheFailurePageAndRetryCompletesTheRun)
+{
+    for (const _tagLanguage& language : {kEnglish, kGerman}) {
+        SCOPED_TRACE(language.suffix);
+        RemoveManifest();
+        ForgetInstallation();
+        std::string window = InstallNow(language);
+        ASSERT_FALSE(window.empty());
+        ASSERT_TRUE(WaitForPage(window, "offline", language));
+        ServeManifest({ServeInstaller()});
+        EXPECT_TRUE(x_.Click(window, 447, 405));  // "Restartdownload"
+        ASSERT_TRUE(WaitForPage(window, "complete", language));
+        EXPECT_TRUE(IsExistingFile(Utf8ToWide(InstalledProgram())));
+        EXPECT_TRUE(x_.Click(window, 625, 23));  // "closebtn": the close dialog
+        std::string dialog = x_.WaitForWindow("CCloseDialog");
+        ASSERT_FALSE(dialog.empty());
+        EXPECT_TRUE(ClickWhenPainted(dialog, 240, 209));  // "Quitbtn": close without starting
+        EXPECT_EQ(WaitForExit(), 0);
+        EXPECT_TRUE(rsxtest::ReadFile(Path("program-started")).empty());
+    }
+}
+
+// (3) An installer without the publisher's signature is not run: the installation-failed page, and
+// "RestartInstall" ends the program.
+TEST_F(DownloadWindowOnX, UntrustedInstallerShowsTheInstallationFailedPage)
+{
+    for (const _tagLanguage& language : {kEnglish, kGerman}) {
+        SCOPED_TRACE(language.suffix);
+        ServeManifest({ServeInstaller(false)});
+        std::string window = InstallNow(language);
+        ASSERT_FALSE(window.empty());
+        ShootDownloadingPage(window, language);
+        ASSERT_TRUE(WaitForPage(window, "installfailed", language));
+        EXPECT_FALSE(fs::exists(InstalledProgram()));
+        EXPECT_TRUE(x_.Click(window, 447, 405));  // "RestartInstall"
+        EXPECT_EQ(WaitForExit(), 0);
+        EXPECT_TRUE(x_.WaitUntilGone("Online Download", 10));
+    }
+}
+
+// (4) Alt+F4 while the installer runs does nothing; the close button on the complete page asks first: its
+// own close button keeps the window, "Cancelbtn" starts the program and ends the setup.
+TEST_F(DownloadWindowOnX, AltF4WaitsForTheRunAndTheCloseDialogAnswersAsItsButtonsSay)
+{
+    std::string hold = Path("installer-may-end");
+    Env().Set("RSX_PRODUCT_HOLD_FILE", hold);
+    ServeManifest({ServeInstaller()});
+    std::string window = InstallNow(kEnglish);
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(Eventually([&] { return fs::exists(InstalledProgram()); })) << "the installer never ran";
+    Xdotool({"key", "alt+F4"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(x_.WaitForWindow("Online Download", 1).empty()) << "Alt+F4 closed the window while installing";
+    rsxtest::WriteFile(hold, "");
+    ASSERT_TRUE(WaitForPage(window, "complete", kEnglish));
+
+    EXPECT_TRUE(x_.Click(window, 625, 23));
+    std::string dialog = x_.WaitForWindow("CCloseDialog");
+    ASSERT_FALSE(dialog.empty());
+    EXPECT_TRUE(ClickWhenPainted(dialog, 429, 21));  // the dialog's own close button: nothing happens
+    EXPECT_TRUE(x_.WaitUntilGone("CCloseDialog", 10));
+    EXPECT_FALSE(x_.WaitForWindow("Online Download", 2).empty());
+
+    EXPECT_TRUE(x_.Click(window, 625, 23));
+    dialog = x_.WaitForWindow("CCloseDialog");
+    ASSERT_FALSE(dialog.empty());
+    EXPECT_TRUE(ClickWhenPainted(dialog, 376, 209));  // "Cancelbtn": start the program, then close
+    EXPECT_EQ(WaitForExit(), 0);
+    EXPECT_TRUE(Eventually([&] { return rsxtest::ReadFile(Path("program-started")) == "started\n"; }));
+}
+
+// (5) An installer that an earlier run downloaded completely is not fetched again: straight to installing.
+TEST_F(DownloadWindowOnX, InstallerAlreadyInTheDownloadsFolderIsNotFetchedAgain)
+{
+    ServeManifest({ServeInstaller()});
+    // As an earlier run left it: the server's bytes with the server's time stamp.
+    std::string cached = DownloadsFolder() + "BrindlexRestorixSetup.run";
+    fs::create_directories(DownloadsFolder());
+    fs::copy_file(Path("BrindlexRestorixSetup.run"), cached, fs::copy_options::overwrite_existing);
+    fs::permissions(cached, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::others_read);
+    SetFileWriteTime(Utf8ToWide(cached), 1744444444);
+    std::string window = InstallNow(kEnglish);
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(WaitForPage(window, "complete", kEnglish));
+    EXPECT_EQ(InstallerGets(), 0u);
+    EXPECT_TRUE(fs::exists(InstalledProgram()));
+    EXPECT_TRUE(x_.Click(window, 625, 23));
+    std::string dialog = x_.WaitForWindow("CCloseDialog");
+    ASSERT_FALSE(dialog.empty());
+    EXPECT_TRUE(ClickWhenPainted(dialog, 240, 209));
+    EXPECT_EQ(WaitForExit(), 0);
+}
+
+// SIGTERM while a download runs ends the program as its close button would, at once: the jobs stop, their
+// part files stay for the next run, and nothing counts as downloaded.
+TEST_F(DownloadWindowOnX, SigtermDuringTheDownloadStopsTheJobsAndEnds)
+{
+    std::string stalled = UniqueName("held") + ".run";
+    ServeManifest({FaultUrl("stall/3000000/" + stalled)});
+    std::string window = InstallNow(kEnglish);
+    ASSERT_FALSE(window.empty());
+    std::string part = DownloadsFolder() + stalled + "_0";
+    ASSERT_TRUE(Eventually([&] { return fs::exists(part) && fs::file_size(part) > 0; })) << "no download under way";
+    // The panel's percentage (its last item, right of the status line) leaves "0%" with the first report.
+    std::string idle = Reference("downloading", kEnglish), shot = shots_ + "/download-progress-en.png";
+    EXPECT_TRUE(Eventually([&] {
+        int w = 0, h = 0;
+        return x_.Screenshot(window, shot, w, h) && DifferingPixels(shot, idle, 468, 420, 140, 20) > 0;
+    })) << "the panel never showed progress";
+    ASSERT_EQ(kill(pid_, SIGTERM), 0);
+    EXPECT_EQ(WaitForExit(10), 0);
+    EXPECT_TRUE(x_.WaitUntilGone("Online Download", 5));
+    EXPECT_TRUE(fs::exists(part));
+    EXPECT_FALSE(fs::exists(DownloadsFolder() + stalled));
+}
+
+} // namespace
