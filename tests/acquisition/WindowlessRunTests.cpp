@@ -1,0 +1,103 @@
+// Whole windowless runs as a publisher makes them: `restorix-tool download` fetches the manifest's files from
+// the loopback servers into the Downloads folder, then `restorix-tool install` runs the real drivers on the
+// files the downloader produced.
+#include "platform/CodeSignature.h"
+#include "tests/acquisition/ServerFixture.h"
+#include "tests/installation/TestPki.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+using namespace acqtest;
+
+namespace {
+
+std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+class WindowlessRun : public CServerTest {
+protected:
+    void SetUp() override
+    {
+        CServerTest::SetUp();
+        if (IsSkipped())
+            return;
+        skin_ = user_->Root() + "/skin";
+        std::filesystem::create_directories(skin_);
+        pki_ = std::make_unique<rsxtest::CTestPki>(user_->Root() + "/");
+        signer_ = pki_->MakeLeaf("publisher", rsxtest::CTestPki::LEAF_CODE_SIGNING);
+        std::filesystem::copy_file(pki_->CaFile(), skin_ + "/publisher-ca.pem");
+    }
+
+    // Both architectures' manifests list `addresses`; the skin names the drivers and trusts the test publisher.
+    void Publish(const std::vector<std::string>& addresses)
+    {
+        std::string list;
+        for (const std::string& address : addresses)
+            list += (list.empty() ? "" : ",") + address;
+        for (const char* arch : {"x86", "x64"})
+            ServeFromNginx(std::string("download/rsx8/rsx_setup_trial_") + arch + ".ini", "[setup]\r\nurl=" + list + "\r\n");
+        WriteFile(skin_ + "/Config.ini",
+                  "[Config]\r\ninstall_software_defaultexe_name=/Brindlex Restorix\r\n"
+                  "exe=CConfigOLInteract,Brindlex Restorix\r\n" + extraConfig_ +
+                      "[Trust]\r\npublisher_ca=publisher-ca.pem\r\n"
+                      "[Download]\r\nserver_host=127.0.0.1:" + std::to_string(Servers().nginxPort) +
+                      "\r\nca_bundle=" + CaBundle() + "\r\n");
+    }
+
+    // The fixture installer's bytes, signed by the test publisher (or not).
+    std::string InstallerBytes(const std::string& fixture, bool sign)
+    {
+        std::string path = user_->Root() + "/signing-" + UniqueName("copy");
+        std::filesystem::copy_file(fixture, path);
+        if (sign) {
+            std::string error;
+            EXPECT_TRUE(SignFile(W(path), W(signer_ + ".key"), W(signer_ + ".crt"), error)) << error;
+        }
+        std::string bytes = ReadFile(path);
+        std::filesystem::remove(path);
+        return bytes;
+    }
+
+    std::string Downloaded(const std::string& name) const { return user_->Home() + "/Downloads/" + name; }
+
+    rsxtest::ProgramRun Tool(const std::vector<std::string>& args) { return rsxtest::RunTool(args); }
+
+    std::string skin_;
+    std::string extraConfig_;
+    std::unique_ptr<rsxtest::CTestPki> pki_;
+    std::string signer_;
+};
+
+TEST_F(WindowlessRun, DownloadedInstallersStartOnlyWhenTrusted)
+{
+    std::string product = UniqueName("BrindlexRestorixSetup") + ".run";
+    std::string prerequisite = UniqueName("NDP452-Prerequisite") + ".run";
+    std::string unsignedOne = UniqueName("Unsigned") + ".run";
+    extraConfig_ = prerequisite + "=CCInnosetupOLInteract\r\n";
+    Publish({ServeFromNginx(product, InstallerBytes(RSX_PRODUCT_FIXTURE, true)),
+             ServeFromNginx(prerequisite, InstallerBytes(RSX_PREREQUISITE_FIXTURE, true)),
+             ServeFromNginx(unsignedOne, InstallerBytes(RSX_PRODUCT_FIXTURE, false))});
+
+    rsxtest::ProgramRun run = Tool({"download", skin_});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    struct stat info {};
+    ASSERT_EQ(stat(Downloaded(unsignedOne).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0111, 0u) << "downloads arrive without an execute bit";
+
+    std::string target = user_->Root() + "/programs";
+    run = Tool({"install", "--dir", target, skin_, Downloaded(unsignedOne), Downloaded(prerequisite),
+                Downloaded(product)});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find(Downloaded(prerequisite) + ": started\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(Downloaded(product) + ": started\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(Downloaded(unsignedOne) + ": refused: "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(target + "/Brindlex Restorix: installed\n"), std::string::npos) << run.out;
+    ASSERT_EQ(stat(Downloaded(unsignedOne).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0111, 0u) << "a refused installer never becomes executable";
+    ASSERT_EQ(stat(Downloaded(product).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0111, 0100u) << "only its owner may execute a trusted installer";
+}
+
+} // namespace
