@@ -1,5 +1,7 @@
 #pragma once
 // How one file is cut into byte-range segments.
+#include "acquisition/ManifestParser.h"
+
 #include <cstdint>
 #include <string>
 
@@ -17,3 +19,7 @@ uint32_t SegmentStart(const _tagSegmentPlan& plan, uint32_t index);
 uint32_t SegmentLength(const _tagSegmentPlan& plan, uint32_t size, uint32_t index);
 // True when `name` (taken from a download address) can name a file inside the Downloads folder.
 bool IsUsableDownloadName(const std::wstring& name);
+// A file name that two addresses of `manifest` would both write in the Downloads folder, empty when there is
+// none: two addresses with the same file name, or one whose name is another's part file ("x.run" and
+// "x.run_0"). Such a manifest cannot be downloaded: the files would overwrite each other's parts.
+std::wstring FindClashingDownloadName(const ManifestMap& manifest);

@@ -51,6 +51,9 @@ bool CDownloadSession::OnManifest(const ManifestMap& manifest)
         view_.PostDownloadFailed(0);
         return false;
     }
+    // Two addresses writing one file would mix their bytes into it.
+    if (!FindClashingDownloadName(manifest).empty())
+        return RejectManifest();
     bool allPresent = true;
     const std::wstring downloads = GetDownloadsDir();
     for (const auto& [address, size] : manifest) {

@@ -24,9 +24,10 @@ public:
 
     // Asks the controller for this machine's manifest; OnManifest receives it on the manifest thread.
     void DownloadRequest();
-    // The manifest callback (manifest thread). Rejects an empty manifest, an entry without a size and an address
-    // without a usable file name (posting the failure, false); otherwise queues drivers for complete files,
-    // plans the others, starts the run and asks for the carousel (true).
+    // The manifest callback (manifest thread). Rejects an empty manifest, an entry without a size, an address
+    // without a usable file name and two addresses that would write one file (posting the failure, false);
+    // otherwise queues drivers for complete files, plans the others, starts the run and asks for the carousel
+    // (true).
     bool OnManifest(const ManifestMap& manifest);
     // Adds the segment jobs of one file of currentFileSize bytes to downloadJobs, in segment order.
     void PlanFile(const std::string& address, const std::wstring& name);

@@ -1,14 +1,22 @@
 // Whole windowless runs as a publisher makes them: `restorix-tool download` fetches the manifest's files from
 // the loopback servers into the Downloads folder, then `restorix-tool install` runs the real drivers on the
 // files the downloader produced.
+#include "common/FileHelpers.h"
+#include "common/TextHelpers.h"
 #include "platform/CodeSignature.h"
 #include "tests/acquisition/ServerFixture.h"
 #include "tests/installation/TestPki.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <functional>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 
 using namespace acqtest;
 
@@ -64,6 +72,13 @@ protected:
 
     rsxtest::ProgramRun Tool(const std::vector<std::string>& args) { return rsxtest::RunTool(args); }
 
+    // The manifest's addresses, published with the skin; then one `restorix-tool download`.
+    rsxtest::ProgramRun Download(const std::vector<std::string>& addresses)
+    {
+        Publish(addresses);
+        return Tool({"download", skin_});
+    }
+
     std::string skin_;
     std::string extraConfig_;
     std::unique_ptr<rsxtest::CTestPki> pki_;
@@ -100,4 +115,26 @@ TEST_F(WindowlessRun, DownloadedInstallersStartOnlyWhenTrusted)
     EXPECT_EQ(info.st_mode & 0111, 0100u) << "only its owner may execute a trusted installer";
 }
 
+TEST_F(WindowlessRun, AddressesSharingAFileNameRejectTheManifest)
+{
+    std::string name = UniqueName("Shared") + ".run";
+    Publish({ServeFromNginx("one/" + name, RandomBytes(4000)), ServeFromNginx("two/" + name, RandomBytes(5000))});
+    rsxtest::ProgramRun run = Tool({"download", skin_});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("two addresses would write the same file \"" + name + "\" (manifest rejected)"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(Downloaded(name)));
+    EXPECT_FALSE(std::filesystem::exists(Downloaded(name + "_0")));
+
+    run = Tool({"check-server", skin_});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.out.find("FAIL  https://127.0.0.1:" + std::to_string(Servers().nginxPort) +
+                           "/download/rsx8/rsx_setup_trial_x86.ini: every address has a file name of its own (\"" +
+                           name + "\" is taken twice)"),
+              std::string::npos)
+        << run.out;
+}
+
 } // namespace
+

@@ -201,6 +201,8 @@ TEST_F(AcquisitionPipeline, EntryWithoutSizeRejectsTheWholeManifest)
         FaultUrl("ok/5000000000/z-huge.run"),      // 4 GiB or more: no size either
         NginxUrl("z-dir/"),                        // no file name
         NginxUrl("z-dir/.."),                      // a name outside the Downloads folder
+        ServeFromNginx("z-other/" + good, RandomBytes(2000)),  // the same file name as the good one
+        ServeFromNginx(good + "_0", RandomBytes(3000)),         // the good one's part file
     };
     for (const auto& bad : unusable) {
         SCOPED_TRACE(bad);

@@ -163,6 +163,9 @@ int RunDownload(const std::vector<std::string>& args)
     if (failed) {
         if (manifest.empty())
             return ToolFail("no manifest from " + manifestUrl + " (no answer, a refused certificate or no list in it)");
+        std::wstring clash = FindClashingDownloadName(manifest);
+        if (!clash.empty())
+            return ToolFail("two addresses would write the same file \"" + WideToUtf8(clash) + "\" (manifest rejected)");
         for (const auto& [address, size] : manifest) {
             if (size == 0)
                 return ToolFail("the server gave no usable size for " + address + " (manifest rejected)");
@@ -266,6 +269,9 @@ void CheckManifest(const std::string& url, CFindings& findings)
     bool listed = ManifestListText(got.body, text) && ParseManifest(text, ",", offline, map);
     findings.Add(listed, url + ": lists " + std::to_string(map.size()) + " address(es)" +
                              (offline.empty() ? ", no offline package" : ", offline package " + offline));
+    std::wstring clash = FindClashingDownloadName(map);
+    findings.Add(clash.empty(), url + ": every address has a file name of its own" +
+                                    (clash.empty() ? std::string() : " (\"" + WideToUtf8(clash) + "\" is taken twice)"));
     for (const auto& [address, size] : map) {
         std::wstring name = FileNameFromUrl(Utf8ToWide(address));
         findings.Add(IsUsableDownloadName(name), address + ": names a file (\"" + WideToUtf8(name) + "\")");
