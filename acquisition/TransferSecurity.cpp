@@ -2,6 +2,8 @@
 
 #include "acquisition/DownloadSettings.h"
 
+#include <curl/curl.h>
+
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -83,7 +85,7 @@ CURLcode UseSharedStore(CURL*, void* sslContext, void*)
 
 } // namespace
 
-CURLcode ApplyTransferSecurity(CURL* handle)
+int ApplyTransferSecurity(void* handle)
 {
     CURLcode rc = curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     if (rc == CURLE_OK)

@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -179,6 +180,12 @@ int RunDownload(const std::vector<std::string>& args)
         }
         if (!jobErrors.empty())
             message += ": " + CurlText(jobErrors.front());
+        for (const auto& job : jobs) {
+            if (!job->IsDone() && job->GetLastWriteError() != 0) {
+                message += " (" + std::string(std::strerror(job->GetLastWriteError())) + ")";
+                break;
+            }
+        }
         return ToolFail(message);
     }
     bool complete = true;
@@ -227,7 +234,7 @@ _tagProbe Request(const std::string& url, bool head, const char* range)
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &probe.body);
     if (range)
         curl_easy_setopt(handle, CURLOPT_RANGE, range);
-    probe.code = ApplyTransferSecurity(handle);
+    probe.code = static_cast<CURLcode>(ApplyTransferSecurity(handle));
     if (probe.code == CURLE_OK)
         probe.code = curl_easy_perform(handle);
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &probe.status);
