@@ -90,8 +90,9 @@ bool CCInnosetupOLInteract::Run()
         return false;
     }
 
-    std::wstring commandLine = L"\"" + installerPath + L"\" /q /verysilent /norestart /pipe " +
-                               ChainerSample::kSectionName;
+    // Names of this driver's own: another chainer's objects (a queued driver, another setup) stay untouched.
+    std::wstring sectionName = UniqueObjectName(ChainerSample::kSectionName);
+    std::wstring commandLine = L"\"" + installerPath + L"\" /q /verysilent /norestart /pipe " + sectionName;
     std::vector<std::wstring> args = SplitCommandLine(commandLine, true);
     // A path the quoting cannot carry whole (it holds a quote) would start something else: refuse it.
     if (args.empty() || args[0] != installerPath) {
@@ -103,6 +104,7 @@ bool CCInnosetupOLInteract::Run()
     for (const std::wstring& arg : args)
         start.argv.push_back(WideToUtf8(arg));
     start.hidden = true;
+    Create(sectionName, ChainerSample::kSectionSize, UniqueObjectName(ChainerSample::kEventName));
     _tagInstallerStart started = StartTrustedInstaller(start);
     RecordStart(started.outcome, started.reason);
     if (started.outcome != START_STARTED)
