@@ -120,8 +120,11 @@ private:
     // The part file's size, capped to the segment (a longer file is cut back to it); -1 when it cannot be.
     int64_t PreparePartFile();
     void SetOptions(const char* range);
-    // The response starts at the byte asked for.
+    // The response starts at the byte asked for and carries the file's bytes as they are (no content encoding
+    // that was never asked for: decoded or not, its bytes are not the file's).
     bool ResponseAcceptable();
+    // Whether the response carries a content encoding other than none ("identity").
+    bool ResponseEncoded() const;
 
     static size_t WriteRule(char* data, size_t size, size_t count, void* self);
     static size_t HeaderRule(char* data, size_t size, size_t count, void* self);
@@ -132,6 +135,7 @@ private:
     CUniqueFd part_;
     uint64_t requestFirst_ = 0;
     std::string contentRange_;
+    std::string contentEncoding_;
     bool responseChecked_ = false;
     bool responseAccepted_ = false;
     bool writeFailed_ = false;
@@ -337,6 +341,8 @@ _tagAttemptEnd CSegmentAttempt::Run()
         return {true, CURLE_OK};
     if (writeFailed_)
         return {false, CURLE_WRITE_ERROR};
+    if (responseChecked_ && !responseAccepted_ && ResponseEncoded())
+        return {false, CURLE_BAD_CONTENT_ENCODING};
     if (code != CURLE_OK)
         return {false, code};
     // A clean end that stored nothing would otherwise be retried for ever; one that stored something resumes.
@@ -370,8 +376,18 @@ void CSegmentAttempt::SetOptions(const char* range)
     curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
 }
 
+bool CSegmentAttempt::ResponseEncoded() const
+{
+    size_t first = contentEncoding_.find_first_not_of(" \t\r\n");
+    size_t last = contentEncoding_.find_last_not_of(" \t\r\n");
+    std::string encoding = first == std::string::npos ? std::string() : contentEncoding_.substr(first, last - first + 1);
+    return !encoding.empty() && strcasecmp(encoding.c_str(), "identity") != 0;
+}
+
 bool CSegmentAttempt::ResponseAcceptable()
 {
+    if (ResponseEncoded())
+        return false;
     long status = 0;
     curl_easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &status);
     if (status == 200)
@@ -385,10 +401,14 @@ size_t CSegmentAttempt::HeaderRule(char* data, size_t size, size_t count, void* 
     auto* attempt = static_cast<CSegmentAttempt*>(self);
     std::string line(data, size * count);
     // Each response of a redirect chain starts afresh.
-    if (StartsWithNoCase(line, "HTTP/"))
+    if (StartsWithNoCase(line, "HTTP/")) {
         attempt->contentRange_.clear();
-    else if (StartsWithNoCase(line, "Content-Range:"))
+        attempt->contentEncoding_.clear();
+    } else if (StartsWithNoCase(line, "Content-Range:")) {
         attempt->contentRange_ = line.substr(14);
+    } else if (StartsWithNoCase(line, "Content-Encoding:")) {
+        attempt->contentEncoding_ = line.substr(17);
+    }
     return size * count;
 }
 

@@ -29,6 +29,7 @@ public:
     // What Run() did with the installer (started, refused with the trust verdict's reason, failed to start, or
     // nothing to start) and the reason in one line. Read after Run() has returned, on any thread.
     E_START_OUTCOME GetStartOutcome() const { return startOutcome.load(); }
+    const std::wstring& GetInstallerPath() const { return installerPath; }
     std::string GetStartReason() const;
 
 protected:

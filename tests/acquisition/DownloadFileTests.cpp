@@ -301,3 +301,18 @@ TEST_F(AcquisitionDownloadFile, FullDiskFailsTheSegmentAndNeverCountsItDone)
     EXPECT_EQ(static_cast<int64_t>(bytes), GetFileSize(job.GetPartPath())) << "only bytes that landed count";
     EXPECT_LT(bytes, 3u * 1024 * 1024);
 }
+
+TEST_F(AcquisitionDownloadFile, ContentEncodingNobodyAskedForFailsTheAttempt)
+{
+    // The server gzips the range although the request accepts no encoding: those bytes are not the file's.
+    std::string name = UniqueName("gzipped") + ".run";
+    CDownloadFile job(FaultUrl("gzip/300000/" + name), Target(name));
+    job.Setup(0, 300000, 300000);
+    CJobWatch watch(job);
+    ASSERT_TRUE(job.Start());
+    ASSERT_TRUE(watch.WaitEnd());
+    EXPECT_EQ(watch.Finished(), 0);
+    EXPECT_EQ(watch.Errors(), std::vector<int>{61});  // CURLE_BAD_CONTENT_ENCODING
+    EXPECT_FALSE(job.IsDone());
+    EXPECT_EQ(GetFileSize(Utf8ToWide(Part(Target(name), 0))), 0);
+}

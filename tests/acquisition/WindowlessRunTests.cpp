@@ -109,8 +109,7 @@ TEST_F(WindowlessRun, DownloadedInstallersStartOnlyWhenTrusted)
     EXPECT_NE(run.out.find(Downloaded(product) + ": started\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(Downloaded(unsignedOne) + ": refused: "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(target + "/Brindlex Restorix: installed\n"), std::string::npos) << run.out;
-    ASSERT_EQ(stat(Downloaded(unsignedOne).c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0111, 0u) << "a refused installer never becomes executable";
+    EXPECT_FALSE(std::filesystem::exists(Downloaded(unsignedOne))) << "a refused download is deleted, never run";
     ASSERT_EQ(stat(Downloaded(product).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0111, 0100u) << "only its owner may execute a trusted installer";
 }
@@ -138,3 +137,29 @@ TEST_F(WindowlessRun, AddressesSharingAFileNameRejectTheManifest)
 
 } // namespace
 
+TEST_F(WindowlessRun, InstallerRefusedForItsSignatureIsDeletedAndFetchedAgain)
+{
+    // Right size and time, wrong bytes: a later run would take it from the cache for good.
+    std::string name = UniqueName("BrindlexRestorixSetup") + ".run";
+    std::string good = InstallerBytes(RSX_PRODUCT_FIXTURE, true);
+    Publish({ServeFromNginx(name, good, 1707000000)});
+    ASSERT_EQ(Tool({"download", skin_}).exitCode, 0);
+    std::string damaged = good;
+    damaged[damaged.size() / 2] ^= 0x5A;
+    WriteFile(Downloaded(name), damaged);
+    SetFileWriteTime(Utf8ToWide(Downloaded(name)), 1707000000);
+
+    std::string target = user_->Root() + "/programs";
+    rsxtest::ProgramRun run = Tool({"install", "--dir", target, skin_, Downloaded(name)});
+    EXPECT_NE(run.out.find(Downloaded(name) + ": refused: "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(Downloaded(name) + ": deleted from the Downloads folder"), std::string::npos) << run.out;
+    EXPECT_FALSE(std::filesystem::exists(Downloaded(name)));
+
+    run = Tool({"download", skin_});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadFile(Downloaded(name)), good);
+    size_t gets = 0;
+    for (const auto& line : AccessLog(name))
+        gets += line.rfind("GET ", 0) == 0;
+    EXPECT_EQ(gets, 2u);
+}

@@ -1,4 +1,5 @@
 // install, sign, verify: running downloaded installers as the setup does, and the installers' signatures.
+#include "acquisition/Manifest.h"
 #include "install_context/InstallPublic.h"
 #include "common/FileHelpers.h"
 #include "common/PathHelpers.h"
@@ -113,6 +114,8 @@ int RunInstall(const std::vector<std::string>& args)
         driver->Run();
         driver->WaitFinished();
         std::printf("%s: %s\n", file.c_str(), DescribeStart(*driver).c_str());
+        if (driver->GetStartOutcome() == START_REFUSED && DiscardRefusedDownload(path))
+            std::printf("%s: deleted from the Downloads folder; the next download fetches it again\n", file.c_str());
     }
     RemoveFile(progressFile);
     RemoveFile(progressFile + L"1");

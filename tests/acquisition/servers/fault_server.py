@@ -11,11 +11,13 @@ PATTERN[i % len(PATTERN)]), so a test can compute what it should receive. Modes:
   redirecthead  HEAD answers 302 to the ok address; GET as ok
   nolastmod     as ok, without Last-Modified
   slowmanifest  waits <size> milliseconds, then answers with the text of the file manifests/<name> below the log's folder
+  gzip          as ok, but every GET body is gzip-compressed with Content-Encoding: gzip, asked for or not
 Every request is appended to the log as: METHOD PATH RANGE USER-AGENT
 A second port serves the same with a certificate for another host name.
 """
 import argparse
 import email.utils
+import gzip
 import os
 import socket
 import ssl
@@ -118,7 +120,11 @@ class Handler(BaseHTTPRequestHandler):
             last = min(int(b), size - 1) if b else size - 1
             ranged = True
         data = body_bytes(first, last)
+        if mode == "gzip":
+            data = gzip.compress(data)
         self.send_response(206 if ranged else 200)
+        if mode == "gzip":
+            self.send_header("Content-Encoding", "gzip")
         if ranged:
             self.send_header("Content-Range", "bytes %d-%d/%d" % (first, last, size))
         self.send_header("Content-Length", str(len(data)))
