@@ -6,7 +6,9 @@
 #include "acquisition/DownloadTypes.h"
 #include "acquisition/ManifestParser.h"
 #include "download_window/DownloadView.h"
+#include "platform/FolderLock.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -42,6 +44,11 @@ public:
     // Closing or starting the program: the controller stops (a late manifest is dropped), then the jobs.
     void EndRun();
 
+    // Why the last manifest could not start a run in the Downloads folder: FOLDER_LOCK_BUSY (another run
+    // holds the folder), FOLDER_LOCK_UNAVAILABLE (no lock file can be made there: not writable), else
+    // FOLDER_LOCK_HELD.
+    E_FOLDER_LOCK GetDownloadsLockRefusal() const { return lockRefusal_.load(); }
+
     // The last progress record, whole.
     _tagDownloadInfo GetLatestInfo() const;
     std::vector<std::shared_ptr<CDownloadFile>> GetDownloadJobs() const;
@@ -56,6 +63,9 @@ private:
     // Resets the plan after a rejection and posts the failure.
     bool RejectManifest();
 
+    // Takes the Downloads folder's run lock for this session (kept until EndRun or destruction).
+    bool HoldDownloadsFolder();
+
     IDownloadView& view_;
     mutable std::mutex planLock_;  // downloadJobs, manifestUrl, currentFileSize
     std::vector<std::shared_ptr<CDownloadFile>> downloadJobs;
@@ -63,4 +73,7 @@ private:
     _tagDownloadInfo latestInfo;
     uint32_t currentFileSize = 0;
     std::wstring manifestUrl;
+    std::mutex runLockGuard_;  // runLock_
+    CFolderLock runLock_;
+    std::atomic<E_FOLDER_LOCK> lockRefusal_{FOLDER_LOCK_HELD};
 };

@@ -4,6 +4,7 @@
 #include "common/FileHelpers.h"
 #include "common/TextHelpers.h"
 #include "platform/CodeSignature.h"
+#include "platform/FolderLock.h"
 #include "tests/acquisition/ServerFixture.h"
 #include "tests/installation/TestPki.h"
 
@@ -136,6 +137,44 @@ TEST_F(WindowlessRun, AddressesSharingAFileNameRejectTheManifest)
 }
 
 } // namespace
+
+namespace {
+
+// A file the user's Downloads folder should end up with, as the server has it.
+struct _tagServed {
+    std::string address;
+    std::string name;
+    std::string bytes;
+    int64_t mtime = 0;
+};
+
+_tagServed FromNginx(size_t size, const std::string& stem, int64_t mtime = 1705000000)
+{
+    std::string name = UniqueName(stem) + ".run";
+    std::string bytes = RandomBytes(size);
+    return {ServeFromNginx(name, bytes, mtime), name, bytes, mtime};
+}
+
+} // namespace
+
+TEST_F(WindowlessRun, AnotherRunInTheSameDownloadsFolderIsRefused)
+{
+    _tagServed file = FromNginx(100000, "locked");
+    Publish({file.address});
+    std::filesystem::create_directories(user_->Home() + "/Downloads");
+    CFolderLock other;
+    ASSERT_EQ(other.TryLock(Downloaded(".restorix-setup.lock")), FOLDER_LOCK_HELD);
+    rsxtest::ProgramRun run = Tool({"download", skin_});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("another run is in progress in " + user_->Home() + "/Downloads"), std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(Downloaded(file.name)));
+    EXPECT_FALSE(std::filesystem::exists(Downloaded(file.name + "_0")));
+    other.Unlock();
+    run = Tool({"download", skin_});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadFile(Downloaded(file.name)), file.bytes);
+}
 
 TEST_F(WindowlessRun, InstallerRefusedForItsSignatureIsDeletedAndFetchedAgain)
 {

@@ -162,6 +162,10 @@ int RunDownload(const std::vector<std::string>& args)
 
     std::lock_guard<std::mutex> guard(resultLock);
     if (failed) {
+        if (session.GetDownloadsLockRefusal() == FOLDER_LOCK_BUSY)
+            return ToolFail("another run is in progress in " + WideToUtf8(downloads) + "; nothing was changed");
+        if (session.GetDownloadsLockRefusal() == FOLDER_LOCK_UNAVAILABLE)
+            return ToolFail("the Downloads folder " + WideToUtf8(downloads) + " is not writable");
         if (manifest.empty())
             return ToolFail("no manifest from " + manifestUrl + " (no answer, a refused certificate or no list in it)");
         std::wstring clash = FindClashingDownloadName(manifest);
