@@ -148,6 +148,14 @@ struct _tagServed {
     int64_t mtime = 0;
 };
 
+constexpr int64_t kFaultServerTime = 1700000000;
+
+_tagServed FromFaultServer(const std::string& mode, size_t size, const std::string& stem)
+{
+    std::string name = UniqueName(stem) + ".run";
+    return {FaultUrl(mode + "/" + std::to_string(size) + "/" + name), name, PatternBytes(0, size), kFaultServerTime};
+}
+
 _tagServed FromNginx(size_t size, const std::string& stem, int64_t mtime = 1705000000)
 {
     std::string name = UniqueName(stem) + ".run";
@@ -155,7 +163,185 @@ _tagServed FromNginx(size_t size, const std::string& stem, int64_t mtime = 17050
     return {ServeFromNginx(name, bytes, mtime), name, bytes, mtime};
 }
 
+// What a row's runs ended with.
+struct _tagRunEnd {
+    rsxtest::ProgramRun last;
+    std::vector<_tagServed> files;
+};
+
+class WindowlessFaults : public WindowlessRun {
+protected:
+    // Starts `restorix-tool download` without waiting; its output goes nowhere.
+    pid_t StartDownload()
+    {
+        std::vector<std::string> args{rsxtest::ToolPath(), "download", skin_};
+        std::vector<char*> argv;
+        for (auto& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = -1;
+        int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        return rc == 0 ? pid : -1;
+    }
+
+    // True when the cache rule of a later run would take the file in the Downloads folder as complete.
+    bool CacheKeeps(const _tagServed& file)
+    {
+        std::wstring path = Utf8ToWide(Downloaded(file.name));
+        return FileMatches(path, file.mtime, static_cast<uint32_t>(file.bytes.size()));
+    }
+};
+
 } // namespace
+
+// Every row: what the user sees, and that no file holding other bytes than the server's is ever reported
+// complete or would be kept by the cache rule.
+TEST_F(WindowlessFaults, EveryFaultEndsInAClearErrorOrACorrectFile)
+{
+    struct _tagRow {
+        const char* fault;
+        std::function<_tagRunEnd()> run;
+        int exitCode;
+        const char* says;  // in the tool's output
+    };
+    const std::string downloads = user_->Home() + "/Downloads";
+    const _tagRow rows[] = {
+        {"full disk",
+         [&] {
+             _tagRunEnd end;
+             rsxtest::CSmallTmpfs disk(downloads, 1024);
+             if (!disk.Mounted())
+                 return end;
+             end.files = {FromNginx(3 * 1024 * 1024, "full")};
+             end.last = Download({end.files[0].address});
+             EXPECT_FALSE(std::filesystem::exists(Downloaded(end.files[0].name)));
+             return end;
+         },
+         1, "(No space left on device)"},
+        {"read-only Downloads folder",
+         [&] {
+             _tagRunEnd end;
+             rsxtest::CSmallTmpfs disk(downloads, 1024, true);
+             if (!disk.Mounted())
+                 return end;
+             end.files = {FromNginx(1000, "readonly")};
+             end.last = Download({end.files[0].address});
+             return end;
+         },
+         1, "is not writable"},
+        {"kill -9 mid-run, then a rerun",
+         [&] {
+             _tagRunEnd end;
+             end.files = {FromFaultServer("stall", 600000, "killed")};
+             Publish({end.files[0].address});
+             pid_t pid = StartDownload();
+             EXPECT_GT(pid, 0);
+             std::string part = Downloaded(end.files[0].name) + "_0";
+             for (int i = 0; i < 3000 && GetFileSize(Utf8ToWide(part)) <= 0; ++i)
+                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
+             EXPECT_GT(GetFileSize(Utf8ToWide(part)), 0) << "the run was cut mid-transfer";
+             kill(pid, SIGKILL);
+             waitpid(pid, nullptr, 0);
+             EXPECT_FALSE(CacheKeeps(end.files[0]));
+             end.last = Tool({"download", skin_});
+             return end;
+         },
+         0, "complete: "},
+        {"server changes the file between runs (new time, same size)",
+         [&] {
+             _tagRunEnd end;
+             _tagServed old = FromNginx(200000, "changed", 1705000000);
+             EXPECT_EQ(Download({old.address}).exitCode, 0);
+             _tagServed fresh = old;
+             fresh.bytes = RandomBytes(old.bytes.size());
+             fresh.mtime = 1706000000;
+             ServeFromNginx(fresh.name, fresh.bytes, fresh.mtime);
+             EXPECT_FALSE(CacheKeeps(fresh));
+             end.files = {fresh};
+             end.last = Tool({"download", skin_});
+             return end;
+         },
+         0, "complete: "},
+        {"truncated body (connection reset), resumed",
+         [&] {
+             _tagRunEnd end;
+             end.files = {FromFaultServer("reset", 500000, "truncated")};
+             end.last = Download({end.files[0].address});
+             return end;
+         },
+         0, "complete: "},
+        {"lying Content-Length (the file holds half of it)",
+         [&] {
+             _tagRunEnd end;
+             end.files = {FromFaultServer("lying", 400000, "lying")};
+             end.last = Download({end.files[0].address});
+             return end;
+         },
+         1, "download failed: "},
+        {"slow drip",
+         [&] {
+             _tagRunEnd end;
+             end.files = {FromFaultServer("drip", 300000, "drip")};
+             end.last = Download({end.files[0].address});
+             return end;
+         },
+         0, "complete: "},
+        {"HTTPS to HTTP redirect",
+         [&] {
+             _tagRunEnd end;
+             end.files = {FromFaultServer("tohttp", 100000, "plain")};
+             end.last = Download({end.files[0].address});
+             EXPECT_TRUE(PlainLog(end.files[0].name).empty()) << "nothing was fetched over plain HTTP";
+             return end;
+         },
+         1, "Unsupported protocol"},
+        {"gzip content encoding on a range",
+         [&] {
+             _tagRunEnd end;
+             end.files = {FromFaultServer("gzip", 300000, "gzip")};
+             end.last = Download({end.files[0].address});
+             return end;
+         },
+         1, "download failed: "},
+        {"many files in one manifest",
+         [&] {
+             _tagRunEnd end;
+             std::vector<std::string> addresses;
+             for (int i = 0; i < 24; ++i) {
+                 end.files.push_back(i % 3 == 0 ? FromFaultServer("ok", 20000 + i, "many") : FromNginx(30000 + i, "many"));
+                 addresses.push_back(end.files.back().address);
+             }
+             end.last = Download(addresses);
+             return end;
+         },
+         0, "complete: "},
+    };
+    for (const _tagRow& row : rows) {
+        SCOPED_TRACE(row.fault);
+        _tagRunEnd end = row.run();
+        if (end.files.empty()) {
+            std::printf("[ SKIPPED  ] %s: mounting a small tmpfs is not permitted here\n", row.fault);
+            continue;
+        }
+        std::string output = end.last.out + end.last.err;
+        EXPECT_EQ(end.last.exitCode, row.exitCode) << output;
+        EXPECT_NE(output.find(row.says), std::string::npos) << output;
+        for (const _tagServed& file : end.files) {
+            std::string path = Downloaded(file.name);
+            bool reported = end.last.out.find("complete: " + path + " ") != std::string::npos;
+            bool exact = std::filesystem::exists(path) && ReadFile(path) == file.bytes;
+            EXPECT_EQ(reported, row.exitCode == 0) << path << "\n" << output;
+            if (reported || CacheKeeps(file)) {
+                EXPECT_TRUE(exact) << path << ": a file reported complete or kept by the cache holds the server's bytes";
+            }
+        }
+    }
+}
 
 TEST_F(WindowlessRun, AnotherRunInTheSameDownloadsFolderIsRefused)
 {
