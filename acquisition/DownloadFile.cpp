@@ -4,9 +4,16 @@
 #include "acquisition/TransferSecurity.h"
 #include "common/FileHelpers.h"
 
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -43,7 +50,96 @@ bool ContentRangeFirst(const std::string& value, uint64_t& first)
     return true;
 }
 
+struct CurlCleanup {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+using CurlHandle = std::unique_ptr<CURL, CurlCleanup>;
+
+// A file descriptor with one owner.
+class CUniqueFd {
+public:
+    explicit CUniqueFd(int fd = -1) : fd_(fd) {}
+    ~CUniqueFd() { Close(); }
+    CUniqueFd(const CUniqueFd&) = delete;
+    CUniqueFd& operator=(const CUniqueFd&) = delete;
+    int Get() const { return fd_; }
+    void Reset(int fd)
+    {
+        Close();
+        fd_ = fd;
+    }
+    // False when closing reported an error: a write the file system had accepted did not land after all.
+    bool Close()
+    {
+        if (fd_ < 0)
+            return true;
+        int rc = ::close(fd_);
+        fd_ = -1;
+        return rc == 0;
+    }
+
+private:
+    int fd_;
+};
+
+// Writes all `count` bytes; returns how many landed. Fewer only when a write failed (errno tells why).
+size_t WriteAll(int fd, const char* data, size_t count)
+{
+    size_t done = 0;
+    while (done < count) {
+        ssize_t put = ::write(fd, data + done, count - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            if (put == 0)
+                errno = ENOSPC;
+            break;
+        }
+        done += static_cast<size_t>(put);
+    }
+    return done;
+}
+
+// How an attempt ended: the part file holds the whole segment, or the failure to count (CURLE_OK: none, the
+// attempt stored data and the next one resumes).
+struct _tagAttemptEnd {
+    bool done = false;
+    int failure = CURLE_OK;
+};
+
 } // namespace
+
+// One attempt of a segment: its transfer handle and part file, and what the response announced. Lives on the
+// worker's stack, so both are released whichever way the attempt ends.
+class CSegmentAttempt {
+public:
+    explicit CSegmentAttempt(CDownloadFile& job) : job_(job) {}
+    _tagAttemptEnd Run();
+
+private:
+    // The part file's size, capped to the segment (a longer file is cut back to it); -1 when it cannot be.
+    int64_t PreparePartFile();
+    void SetOptions(const char* range);
+    // The response starts at the byte asked for and carries the file's bytes as they are (no content encoding
+    // that was never asked for: decoded or not, its bytes are not the file's).
+    bool ResponseAcceptable();
+    // Whether the response carries a content encoding other than none ("identity").
+    bool ResponseEncoded() const;
+
+    static size_t WriteRule(char* data, size_t size, size_t count, void* self);
+    static size_t HeaderRule(char* data, size_t size, size_t count, void* self);
+    static int ProgressRule(void* self, curl_off_t expected, curl_off_t got, curl_off_t, curl_off_t);
+
+    CDownloadFile& job_;
+    CurlHandle handle_;
+    CUniqueFd part_;
+    uint64_t requestFirst_ = 0;
+    std::string contentRange_;
+    std::string contentEncoding_;
+    bool responseChecked_ = false;
+    bool responseAccepted_ = false;
+    bool writeFailed_ = false;
+};
 
 void CDownloadFile::SetAttemptTimeLimit(long seconds) { gAttemptTimeLimit = seconds > 0 ? seconds : 180; }
 
@@ -99,18 +195,7 @@ bool CDownloadFile::Stop()
     return true;
 }
 
-void CDownloadFile::Release()
-{
-    {
-        std::lock_guard<std::mutex> guard(handleLock);
-        if (transfer) {
-            curl_easy_cleanup(transfer);
-            transfer = nullptr;
-        }
-        stopFlag = true;
-    }
-    ClosePartFile();
-}
+void CDownloadFile::Release() { stopFlag = true; }
 
 void CDownloadFile::GetProgress(double& percent, double& speedOut, uint32_t& bytes)
 {
@@ -162,23 +247,6 @@ bool CDownloadFile::ClearStalePart()
     return !stalePart;
 }
 
-bool CDownloadFile::OpenPartFile()
-{
-    std::lock_guard<std::mutex> guard(fileLock);
-    if (!partFile)
-        partFile = std::fopen(NativePath(partPath).c_str(), "ab+");
-    return partFile != nullptr;
-}
-
-void CDownloadFile::ClosePartFile()
-{
-    std::lock_guard<std::mutex> guard(fileLock);
-    if (partFile) {
-        std::fclose(partFile);
-        partFile = nullptr;
-    }
-}
-
 void CDownloadFile::FailAttempt(int code)
 {
     // A transfer ended by Stop() is no failure of the server's.
@@ -191,75 +259,100 @@ void CDownloadFile::FailAttempt(int code)
     }
 }
 
+void CDownloadFile::FinishDone()
+{
+    received = segmentLength;
+    stopFlag = true;
+    state = SegmentState::Done;
+    if (onFinished)
+        onFinished(targetPath);
+}
+
 void CDownloadFile::RunAttempt()
 {
-    CURL* handle = curl_easy_init();
+    _tagAttemptEnd end;
     {
-        std::lock_guard<std::mutex> guard(handleLock);
-        transfer = handle;
+        CSegmentAttempt attempt(*this);
+        end = attempt.Run();
     }
-    auto freeHandle = [this] {
-        std::lock_guard<std::mutex> guard(handleLock);
-        if (transfer) {
-            curl_easy_cleanup(transfer);
-            transfer = nullptr;
-        }
-    };
-    if (!handle) {
-        FailAttempt(CURLE_FAILED_INIT);
-        return;
+    // The transfer is freed and the part file closed before anyone hears how the attempt ended.
+    if (end.done)
+        FinishDone();
+    else if (end.failure != CURLE_OK)
+        FailAttempt(end.failure);
+}
+
+int64_t CSegmentAttempt::PreparePartFile()
+{
+    int64_t inFile = std::max<int64_t>(GetFileSize(job_.partPath), 0);
+    // More than the segment would spill into the next one at the merge: keep only the segment's bytes.
+    if (inFile > job_.segmentLength) {
+        if (::truncate(NativePath(job_.partPath).c_str(), job_.segmentLength) != 0)
+            return -1;
+        inFile = job_.segmentLength;
     }
-    if (stalePart && !ClearStalePart()) {
-        FailAttempt(CURLE_WRITE_ERROR);
-        freeHandle();
-        return;
+    return inFile;
+}
+
+_tagAttemptEnd CSegmentAttempt::Run()
+{
+    handle_.reset(curl_easy_init());
+    if (!handle_)
+        return {false, CURLE_FAILED_INIT};
+    if (job_.stalePart && !job_.ClearStalePart())
+        return {false, CURLE_WRITE_ERROR};
+    int64_t inFile = PreparePartFile();
+    if (inFile < 0)
+        return {false, CURLE_WRITE_ERROR};
+    job_.alreadyInFile = static_cast<uint32_t>(inFile);
+    if (job_.remoteSize == 0)
+        job_.remoteSize = ManifestSize(GetRemoteFileInfo(job_.address));
+    job_.speed = 0.0;
+    job_.received = job_.alreadyInFile;
+    if (job_.alreadyInFile == job_.segmentLength)
+        return {true, CURLE_OK};
+    if (job_.remoteSize == 0)
+        return {false, CURLE_FAILED_INIT};
+    part_.Reset(::open(NativePath(job_.partPath).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+    struct stat info {};
+    if (part_.Get() < 0 || ::fstat(part_.Get(), &info) != 0 || info.st_size != inFile) {
+        job_.lastWriteError = part_.Get() < 0 ? errno : EIO;
+        return {false, CURLE_WRITE_ERROR};
     }
 
-    int64_t inFile = GetFileSize(partPath);
-    if (inFile > static_cast<int64_t>(segmentLength)) {
-        // More than the segment would spill into the next one at the merge: keep only the segment's bytes.
-        if (::truncate(NativePath(partPath).c_str(), segmentLength) == 0)
-            inFile = segmentLength;
-    }
-    alreadyInFile = inFile > 0 ? static_cast<uint32_t>(inFile) : 0;
-    if (remoteSize == 0)
-        remoteSize = ManifestSize(GetRemoteFileInfo(address));
-    bool fileOpen = OpenPartFile();
-    speed = 0.0;
-    received = std::min(alreadyInFile, segmentLength);
-    if (alreadyInFile >= segmentLength) {
-        received = segmentLength;
-        stopFlag = true;
-        state = SegmentState::Done;
-        Release();
-        if (onFinished)
-            onFinished(targetPath);
-        return;
-    }
-    if (remoteSize == 0) {
-        FailAttempt(CURLE_FAILED_INIT);
-        freeHandle();
-        return;
-    }
-    if (!fileOpen) {
-        FailAttempt(CURLE_WRITE_ERROR);
-        freeHandle();
-        return;
-    }
-
-    inFile = GetFileSize(partPath);
-    alreadyInFile = inFile > 0 ? static_cast<uint32_t>(inFile) : 0;
-    received = std::min(alreadyInFile, segmentLength);
-    const uint32_t receivedBefore = received;
-    requestFirst = static_cast<uint64_t>(segmentUnit) * segmentIndex + alreadyInFile;
-    uint64_t last = static_cast<uint64_t>(segmentUnit) * segmentIndex + segmentLength - 1;
+    const uint64_t segmentFirst = static_cast<uint64_t>(job_.segmentUnit) * job_.segmentIndex;
+    requestFirst_ = segmentFirst + job_.alreadyInFile;
     char range[64];
-    std::snprintf(range, sizeof range, "%" PRIu64 "-%" PRIu64, requestFirst, last);
-    contentRange.clear();
-    responseChecked = false;
-    responseAccepted = false;
+    std::snprintf(range, sizeof range, "%" PRIu64 "-%" PRIu64, requestFirst_, segmentFirst + job_.segmentLength - 1);
+    SetOptions(range);
+    CURLcode code = static_cast<CURLcode>(ApplyTransferSecurity(handle_.get()));
+    if (code == CURLE_OK)
+        code = curl_easy_perform(handle_.get());
 
-    curl_easy_setopt(handle, CURLOPT_URL, address.c_str());
+    // The segment is done when its part file holds exactly its bytes, whatever the transfer said.
+    bool closed = part_.Close();
+    if (!closed && !writeFailed_) {
+        writeFailed_ = true;
+        job_.lastWriteError = errno;
+    }
+    int64_t held = std::max<int64_t>(GetFileSize(job_.partPath), 0);
+    job_.received = static_cast<uint32_t>(std::min<int64_t>(held, job_.segmentLength));
+    if (!writeFailed_ && held == job_.segmentLength)
+        return {true, CURLE_OK};
+    if (writeFailed_)
+        return {false, CURLE_WRITE_ERROR};
+    if (responseChecked_ && !responseAccepted_ && ResponseEncoded())
+        return {false, CURLE_BAD_CONTENT_ENCODING};
+    if (code != CURLE_OK)
+        return {false, code};
+    // A clean end that stored nothing would otherwise be retried for ever; one that stored something resumes.
+    return {false, held > inFile ? CURLE_OK : CURLE_PARTIAL_FILE};
+}
+
+void CSegmentAttempt::SetOptions(const char* range)
+{
+    CURL* handle = handle_.get();
+    curl_easy_setopt(handle, CURLOPT_URL, job_.address.c_str());
     curl_easy_setopt(handle, CURLOPT_HEADER, 0L);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT, gAttemptTimeLimit.load());
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 5L);
@@ -268,123 +361,103 @@ void CDownloadFile::RunAttempt()
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(handle, CURLOPT_RANGE, range);
     curl_easy_setopt(handle, CURLOPT_USERAGENT, kDownloaderUserAgent);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &CDownloadFile::WriteRule);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &CSegmentAttempt::WriteRule);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &CDownloadFile::HeaderRule);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &CSegmentAttempt::HeaderRule);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &CDownloadFile::ProgressRule);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &CSegmentAttempt::ProgressRule);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    // Larger blocks: fewer write calls and flushes per mebibyte; the bytes are the same.
+    // Larger blocks: fewer write calls per mebibyte; the bytes are the same.
     curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, 512L * 1024);
     // An error status must not land in the part file as if it were the file's bytes.
     curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
-    CURLcode code = ApplyTransferSecurity(handle);
-    if (code == CURLE_OK)
-        code = curl_easy_perform(handle);
-
-    if (code == CURLE_OK) {
-        ClosePartFile();
-        if (received >= segmentLength) {
-            stopFlag = true;
-            state = SegmentState::Done;
-            freeHandle();
-            if (onFinished)
-                onFinished(targetPath);
-            return;
-        }
-        // A clean end that stored nothing would otherwise be retried for ever.
-        if (received == receivedBefore)
-            FailAttempt(CURLE_PARTIAL_FILE);
-    } else if (received >= segmentLength) {
-        state = SegmentState::Done;
-        stopFlag = true;
-        ClosePartFile();
-        freeHandle();
-        if (onFinished)
-            onFinished(targetPath);
-        return;
-    } else {
-        FailAttempt(code);
-    }
-    freeHandle();
 }
 
-bool CDownloadFile::ResponseStartsAtRequest()
+bool CSegmentAttempt::ResponseEncoded() const
 {
+    size_t first = contentEncoding_.find_first_not_of(" \t\r\n");
+    size_t last = contentEncoding_.find_last_not_of(" \t\r\n");
+    std::string encoding = first == std::string::npos ? std::string() : contentEncoding_.substr(first, last - first + 1);
+    return !encoding.empty() && strcasecmp(encoding.c_str(), "identity") != 0;
+}
+
+bool CSegmentAttempt::ResponseAcceptable()
+{
+    if (ResponseEncoded())
+        return false;
     long status = 0;
-    curl_easy_getinfo(transfer, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &status);
     if (status == 200)
-        return requestFirst == 0;
-    uint64_t first = 0;
-    return status == 206 && ContentRangeFirst(contentRange, first) && first == requestFirst;
+        return requestFirst_ == 0;
+    uint64_t start = 0;
+    return status == 206 && ContentRangeFirst(contentRange_, start) && start == requestFirst_;
 }
 
-size_t CDownloadFile::HeaderRule(char* data, size_t size, size_t count, void* self)
+size_t CSegmentAttempt::HeaderRule(char* data, size_t size, size_t count, void* self)
 {
-    auto* job = static_cast<CDownloadFile*>(self);
+    auto* attempt = static_cast<CSegmentAttempt*>(self);
     std::string line(data, size * count);
-    if (StartsWithNoCase(line, "HTTP/"))
-        job->contentRange.clear();
-    else if (StartsWithNoCase(line, "Content-Range:"))
-        job->contentRange = line.substr(14);
+    // Each response of a redirect chain starts afresh.
+    if (StartsWithNoCase(line, "HTTP/")) {
+        attempt->contentRange_.clear();
+        attempt->contentEncoding_.clear();
+    } else if (StartsWithNoCase(line, "Content-Range:")) {
+        attempt->contentRange_ = line.substr(14);
+    } else if (StartsWithNoCase(line, "Content-Encoding:")) {
+        attempt->contentEncoding_ = line.substr(17);
+    }
     return size * count;
 }
 
-size_t CDownloadFile::WriteRule(char* data, size_t size, size_t count, void* self)
+size_t CSegmentAttempt::WriteRule(char* data, size_t size, size_t count, void* self)
 {
-    auto* job = static_cast<CDownloadFile*>(self);
-    std::lock_guard<std::mutex> guard(job->fileLock);
-    if (!job->responseChecked) {
-        job->responseChecked = true;
-        job->responseAccepted = job->ResponseStartsAtRequest();
+    auto* attempt = static_cast<CSegmentAttempt*>(self);
+    CDownloadFile& job = attempt->job_;
+    if (!attempt->responseChecked_) {
+        attempt->responseChecked_ = true;
+        attempt->responseAccepted_ = attempt->ResponseAcceptable();
     }
-    auto closeFile = [job] {
-        if (job->partFile) {
-            std::fclose(job->partFile);
-            job->partFile = nullptr;
-        }
-    };
-    uint32_t have = job->received;
-    if (!job->responseAccepted || job->stopFlag || have >= job->segmentLength || !job->partFile) {
-        closeFile();
+    uint32_t have = job.received;
+    if (!attempt->responseAccepted_ || job.stopFlag || have >= job.segmentLength)
+        return 0;
+    size_t wanted = std::min<size_t>(size * count, job.segmentLength - have);
+    size_t written = WriteAll(attempt->part_.Get(), data, wanted);
+    job.received = have + static_cast<uint32_t>(written);
+    if (written < wanted) {
+        // Out of space or another write error: the attempt fails rather than count bytes that never landed.
+        attempt->writeFailed_ = true;
+        job.lastWriteError = errno;
         return 0;
     }
-    size_t n = std::min<size_t>(size * count, job->segmentLength - have);
-    size_t written = std::fwrite(data, 1, n, job->partFile);
-    std::fflush(job->partFile);
-    job->received = have + static_cast<uint32_t>(written);
-    if (written == 0)
-        return CURL_WRITEFUNC_PAUSE;
-    job->failures = 0;
-    if (job->received == job->segmentLength)
-        return 0;
-    return written;
+    job.failures = 0;
+    return job.received == job.segmentLength ? 0 : written;
 }
 
-int CDownloadFile::ProgressRule(void* self, curl_off_t expected, curl_off_t got, curl_off_t, curl_off_t)
+int CSegmentAttempt::ProgressRule(void* self, curl_off_t expected, curl_off_t got, curl_off_t, curl_off_t)
 {
-    auto* job = static_cast<CDownloadFile*>(self);
+    auto* attempt = static_cast<CSegmentAttempt*>(self);
+    CDownloadFile& job = attempt->job_;
     // Stop() need not wait for the attempt's time limit: the transfer ends at the next tick.
-    if (job->stopFlag)
+    if (job.stopFlag)
         return 1;
     if (got <= 0)
         return 0;
     curl_off_t bytesPerSecond = 0;
-    curl_easy_getinfo(job->transfer, CURLINFO_SPEED_DOWNLOAD_T, &bytesPerSecond);
-    job->speed = static_cast<double>(bytesPerSecond);
-    if (job->onProgress) {
-        double total = job->remoteSize.load();
+    curl_easy_getinfo(attempt->handle_.get(), CURLINFO_SPEED_DOWNLOAD_T, &bytesPerSecond);
+    job.speed = static_cast<double>(bytesPerSecond);
+    if (job.onProgress) {
+        double total = job.remoteSize.load();
         _tagDownloadInfo info;
-        info.url = job->address;
+        info.url = job.address;
         info.percent = total > 0 ? static_cast<double>(static_cast<int64_t>(
                                        (total - static_cast<double>(expected - got)) * 100.0 / total))
                                  : 0.0;
-        info.segmentIndex = job->segmentIndex;
+        info.segmentIndex = job.segmentIndex;
         info.kind = INFO_KIND_DOWNLOAD;
-        job->onProgress(info);
+        job.onProgress(info);
     }
     return 0;
 }

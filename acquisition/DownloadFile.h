@@ -3,11 +3,8 @@
 // errors from what the part file already holds.
 #include "acquisition/DownloadTypes.h"
 
-#include <curl/curl.h>
-
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -35,7 +32,8 @@ public:
     // False when there is no worker to join. Otherwise sets Stopped, makes the worker leave its transfer,
     // joins it and releases the transfer and the part file.
     bool Stop();
-    // Frees the transfer handle (if any), sets the stop flag and closes the part file.
+    // Sets the stop flag: the transfer in progress ends at its next block or progress tick, and the attempt
+    // frees its transfer and closes its part file itself.
     void Release();
     // Time limit of one attempt in seconds (180 unless changed; tests shorten it). Applies to later attempts.
     static void SetAttemptTimeLimit(long seconds);
@@ -53,6 +51,8 @@ public:
     int GetSegmentIndex() const { return segmentIndex; }
     uint32_t GetSegmentStart() const { return segmentStart; }
     uint32_t GetSegmentLength() const { return segmentLength; }
+    // The system's error number of the last failed write to the part file (0 when none failed), e.g. ENOSPC.
+    int GetLastWriteError() const { return lastWriteError.load(); }
 
     // Set by the controller before Start(); called on the worker thread.
     std::function<void(const _tagDownloadInfo&)> onProgress;
@@ -60,32 +60,26 @@ public:
     std::function<void(const int&)> onError;
 
 private:
+    friend class CSegmentAttempt;
+
     void WorkerLoop();
+    // One attempt: prepares the part file, transfers what it lacks and ends Done when the part file holds exactly
+    // segmentLength bytes; any other end is a failed attempt (FailAttempt).
     void RunAttempt();
     // Tries once more to delete a part file that Setup could not delete; true when none is left.
     bool ClearStalePart();
-    bool OpenPartFile();
-    void ClosePartFile();
-    // Whether the response now arriving starts at the byte this attempt asked for.
-    bool ResponseStartsAtRequest();
-
-    static size_t WriteRule(char* data, size_t size, size_t count, void* self);
-    static size_t HeaderRule(char* data, size_t size, size_t count, void* self);
-    static int ProgressRule(void* self, curl_off_t expected, curl_off_t received, curl_off_t, curl_off_t);
+    // Ends the segment Done and reports it; the one place that does.
+    void FinishDone();
     // Ends the attempt: counts a failure unless the segment is being stopped, and gives up after three.
     void FailAttempt(int code);
 
     std::thread worker;
     std::atomic<bool> stopFlag{false};
-    std::FILE* partFile = nullptr;
-    std::mutex fileLock;
     uint32_t alreadyInFile = 0;
-    CURL* transfer = nullptr;
     uint32_t segmentStart = 0;
     std::atomic<int> failures{0};
     std::atomic<SegmentState> state{SegmentState::Idle};
     std::atomic<uint32_t> remoteSize{0};
-    std::mutex handleLock;
     std::wstring targetPath;
     std::wstring partPath;
     std::string address;
@@ -96,13 +90,10 @@ private:
     uint32_t segmentUnit = 0;
     std::atomic<double> lastPercent{0.0};
 
-    // Our additions: the join guard between Start() and Stop() on different threads, the running mark, a part
-    // file Setup could not delete, and what the current attempt asked for and was answered.
+    // Our additions: the join guard between Start() and Stop() on different threads, the running mark and a part
+    // file Setup could not delete. The transfer handle and the part file belong to the attempt (CSegmentAttempt).
     std::mutex threadLock;
     std::atomic<bool> workerAlive{false};
     std::atomic<bool> stalePart{false};
-    uint64_t requestFirst = 0;
-    std::string contentRange;
-    bool responseChecked = false;
-    bool responseAccepted = false;
+    std::atomic<int> lastWriteError{0};
 };

@@ -121,21 +121,20 @@ void CFStream::MergeThread()
             }
             // Not O_APPEND: the kernel's copy refuses an appending descriptor.
             int out = ::open(NativePath(currentTarget).c_str(), O_WRONLY | O_CLOEXEC);
-            if (out < 0 || ::lseek(out, 0, SEEK_END) < 0) {
-                if (out >= 0)
-                    ::close(out);
+            bool joined = out >= 0 && ::lseek(out, 0, SEEK_END) >= 0;
+            for (++it; joined && it != end; ++it) {
+                joined = AppendFileTo(it->second, out, buffer);
+                if (joined)
+                    RemoveFile(it->second);
+            }
+            if (out >= 0)
+                joined = ::close(out) == 0 && joined;
+            if (!joined) {
+                // A target cut short (a full disk) must not stay: it would be stamped and taken for the file.
+                RemoveFile(currentTarget);
                 merged(result);
                 return;
             }
-            for (++it; it != end; ++it) {
-                if (!AppendFileTo(it->second, out, buffer)) {
-                    ::close(out);
-                    merged(result);
-                    return;
-                }
-                RemoveFile(it->second);
-            }
-            ::close(out);
         }
     } catch (const std::exception& error) {
         std::cout << error.what() << std::endl;

@@ -31,7 +31,8 @@ public:
     void WaitMerge();
 
     // Emitted once per merge on the merge thread: every target processed (also one whose merge failed)
-    // mapped to its last part path.
+    // mapped to its last part path. A target whose parts could not all be joined is deleted before: only whole
+    // targets exist when this is emitted.
     boost::signals2::signal<void(const MergedFiles&)> merged;
 
 private:

@@ -2,7 +2,9 @@
 
 #include "acquisition/TransferSecurity.h"
 #include "install_context/InstallPublic.h"
+#include "common/FileHelpers.h"
 #include "common/PathHelpers.h"
+#include "common/TextHelpers.h"
 
 #include <curl/curl.h>
 
@@ -38,6 +40,22 @@ int64_t LookupRemoteFileTime(const std::string& fileName)
     const auto& times = CInstallPublic::Instance()->remoteFileTimes;
     auto it = times.find(fileName);
     return it == times.end() ? 0 : it->second;
+}
+
+void ForgetRemoteFileTime(const std::string& fileName)
+{
+    std::lock_guard<std::mutex> guard(RemoteTimesLock());
+    CInstallPublic::Instance()->remoteFileTimes.erase(fileName);
+}
+
+bool DiscardRefusedDownload(const std::wstring& installerPath)
+{
+    const std::wstring downloads = GetDownloadsDir();
+    std::wstring name = FileNameFromPath(installerPath);
+    if (downloads.empty() || name.empty() || installerPath != downloads + name)
+        return false;
+    ForgetRemoteFileTime(WideToUtf8(name));
+    return RemoveFile(installerPath) && !IsExistingFile(installerPath);
 }
 
 unsigned int ManifestSize(int64_t size)

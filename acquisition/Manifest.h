@@ -23,3 +23,10 @@ unsigned int ManifestSize(int64_t size);
 void StoreRemoteFileTime(const std::string& fileName, int64_t time);
 // The stored time for `fileName`; 0 when none is stored.
 int64_t LookupRemoteFileTime(const std::string& fileName);
+// Forgets the stored time for `fileName`.
+void ForgetRemoteFileTime(const std::string& fileName);
+
+// A downloaded installer (a file directly in the Downloads folder) that its driver refused for its signature is
+// damaged or not the publisher's: it is deleted and its server time forgotten, so the cache rule cannot keep it
+// and the next run downloads it afresh. A file elsewhere is left alone. True when a file was deleted.
+bool DiscardRefusedDownload(const std::wstring& installerPath);

@@ -245,6 +245,8 @@ void CMsgManager::InstallLoop()
         }
         driver->Run();
         driver->WaitFinished();
+        if (driver->GetStartOutcome() == START_REFUSED)
+            DiscardRefusedDownload(driver->GetInstallerPath());
         delete driver;
     }
     RemoveFile(progressFile);

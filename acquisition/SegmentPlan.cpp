@@ -1,9 +1,11 @@
 #include "acquisition/SegmentPlan.h"
 
+#include "common/PathHelpers.h"
 #include "common/TextHelpers.h"
 #include "platform/SystemInfo.h"
 
 #include <algorithm>
+#include <set>
 
 _tagSegmentPlan PlanSegments(uint32_t size, unsigned processors)
 {
@@ -50,4 +52,23 @@ std::string DownloadNameFault(const std::wstring& name, unsigned processors)
 bool IsUsableDownloadName(const std::wstring& name)
 {
     return DownloadNameFault(name, GetLogicalProcessorCount()).empty();
+}
+
+std::wstring FindClashingDownloadName(const ManifestMap& manifest)
+{
+    std::set<std::wstring> names;
+    for (const auto& entry : manifest) {
+        std::wstring name = FileNameFromUrl(Utf8ToWide(entry.first));
+        if (!names.insert(name).second)
+            return name;
+    }
+    for (const std::wstring& name : names) {
+        size_t mark = name.rfind(L'_');
+        if (mark == std::wstring::npos || mark == 0 || mark + 1 == name.size())
+            continue;
+        bool digits = name.find_first_not_of(L"0123456789", mark + 1) == std::wstring::npos;
+        if (digits && names.count(name.substr(0, mark)))
+            return name;
+    }
+    return {};
 }

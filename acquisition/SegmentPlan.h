@@ -1,5 +1,7 @@
 #pragma once
 // How one file is cut into byte-range segments.
+#include "acquisition/ManifestParser.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,3 +28,7 @@ std::string DownloadNameFault(const std::wstring& name, unsigned processors);
 // True when `name` can name a file inside the Downloads folder on this machine (DownloadNameFault with this
 // machine's logical processor count finds nothing).
 bool IsUsableDownloadName(const std::wstring& name);
+// A file name that two addresses of `manifest` would both write in the Downloads folder, empty when there is
+// none: two addresses with the same file name, or one whose name is another's part file ("x.run" and
+// "x.run_0"). Such a manifest cannot be downloaded: the files would overwrite each other's parts.
+std::wstring FindClashingDownloadName(const ManifestMap& manifest);

@@ -3,6 +3,8 @@
 #include "acquisition/DownloadSettings.h"
 #include "platform/RegularFile.h"
 
+#include <curl/curl.h>
+
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -92,9 +94,14 @@ CURLcode UseSharedStore(CURL*, void* sslContext, void*)
 
 } // namespace
 
-CURLcode ApplyTransferSecurity(CURL* handle)
+int ApplyTransferSecurity(void* handle)
 {
-    CURLcode rc = curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    // A redirect to plain HTTP would carry the bytes unprotected and unchecked.
+    CURLcode rc = curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
+    if (rc == CURLE_OK)
+        rc = curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    if (rc == CURLE_OK)
+        rc = curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     if (rc == CURLE_OK)
         rc = curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     // libcurl need not read the system bundle for every connection: the hook supplies the shared store.

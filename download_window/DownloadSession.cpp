@@ -13,6 +13,9 @@
 
 namespace {
 
+// The run lock's file in the Downloads folder.
+constexpr const wchar_t* kRunLockName = L".restorix-setup.lock";
+
 std::string ThisMachinesManifest() { return CDownloadSettings::Instance()->GetManifestUrl(IsNative64BitSystem()); }
 
 } // namespace
@@ -45,12 +48,26 @@ bool CDownloadSession::RejectManifest()
     return false;
 }
 
+bool CDownloadSession::HoldDownloadsFolder()
+{
+    std::lock_guard<std::mutex> guard(runLockGuard_);
+    E_FOLDER_LOCK state = runLock_.TryLock(NativePath(GetDownloadsDir() + kRunLockName));
+    lockRefusal_ = state;
+    return state == FOLDER_LOCK_HELD;
+}
+
 bool CDownloadSession::OnManifest(const ManifestMap& manifest)
 {
     if (manifest.empty()) {
         view_.PostDownloadFailed(0);
         return false;
     }
+    // One run per Downloads folder: a second one would delete and rewrite the first one's part files.
+    if (!HoldDownloadsFolder())
+        return RejectManifest();
+    // Two addresses writing one file would mix their bytes into it.
+    if (!FindClashingDownloadName(manifest).empty())
+        return RejectManifest();
     bool allPresent = true;
     const std::wstring downloads = GetDownloadsDir();
     for (const auto& [address, size] : manifest) {
@@ -137,6 +154,8 @@ void CDownloadSession::EndRun()
 {
     CMsgManager::Instance()->Stop();
     StopRunningJobs();
+    std::lock_guard<std::mutex> guard(runLockGuard_);
+    runLock_.Unlock();
 }
 
 _tagDownloadInfo CDownloadSession::GetLatestInfo() const

@@ -6,7 +6,9 @@
 #include "acquisition/DownloadTypes.h"
 #include "acquisition/ManifestParser.h"
 #include "download_window/DownloadView.h"
+#include "platform/FolderLock.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -24,9 +26,10 @@ public:
 
     // Asks the controller for this machine's manifest; OnManifest receives it on the manifest thread.
     void DownloadRequest();
-    // The manifest callback (manifest thread). Rejects an empty manifest, an entry without a size and an address
-    // without a usable file name (posting the failure, false); otherwise queues drivers for complete files,
-    // plans the others, starts the run and asks for the carousel (true).
+    // The manifest callback (manifest thread). Rejects an empty manifest, an entry without a size, an address
+    // without a usable file name and two addresses that would write one file (posting the failure, false);
+    // otherwise queues drivers for complete files, plans the others, starts the run and asks for the carousel
+    // (true).
     bool OnManifest(const ManifestMap& manifest);
     // Adds the segment jobs of one file of currentFileSize bytes to downloadJobs, in segment order.
     void PlanFile(const std::string& address, const std::wstring& name);
@@ -40,6 +43,11 @@ public:
     void StopRunningJobs();
     // Closing or starting the program: the controller stops (a late manifest is dropped), then the jobs.
     void EndRun();
+
+    // Why the last manifest could not start a run in the Downloads folder: FOLDER_LOCK_BUSY (another run
+    // holds the folder), FOLDER_LOCK_UNAVAILABLE (no lock file can be made there: not writable), else
+    // FOLDER_LOCK_HELD.
+    E_FOLDER_LOCK GetDownloadsLockRefusal() const { return lockRefusal_.load(); }
 
     // The last progress record, whole.
     _tagDownloadInfo GetLatestInfo() const;
@@ -55,6 +63,9 @@ private:
     // Resets the plan after a rejection and posts the failure.
     bool RejectManifest();
 
+    // Takes the Downloads folder's run lock for this session (kept until EndRun or destruction).
+    bool HoldDownloadsFolder();
+
     IDownloadView& view_;
     mutable std::mutex planLock_;  // downloadJobs, manifestUrl, currentFileSize
     std::vector<std::shared_ptr<CDownloadFile>> downloadJobs;
@@ -62,4 +73,7 @@ private:
     _tagDownloadInfo latestInfo;
     uint32_t currentFileSize = 0;
     std::wstring manifestUrl;
+    std::mutex runLockGuard_;  // runLock_
+    CFolderLock runLock_;
+    std::atomic<E_FOLDER_LOCK> lockRefusal_{FOLDER_LOCK_HELD};
 };

@@ -106,22 +106,26 @@ bool CConfigOLInteract::Run()
     if (!IsExistingFolder(installDir))
         CreateFolderChain(installDir);
 
-    int pid = -1;
+    _tagInstallerStart started;
     std::wstring parameters = BuildParameters(workDir, installDir, language, agreeImprove);
-    if (!parameters.empty() && CheckInstallerTrust(installerPath).Trusted()) {
+    if (parameters.empty()) {
+        started.outcome = START_FAILED;
+        started.reason = "the installation folder's name is too long for the installer's parameters";
+    } else {
         _tagProcessStart start;
         start.argv.push_back(WideToUtf8(installerPath));
         for (const std::wstring& arg : SplitCommandLine(parameters))
             start.argv.push_back(WideToUtf8(arg));
         start.hidden = true;
-        pid = StartProcess(start);
+        started = StartTrustedInstaller(start);
     }
+    RecordStart(started.outcome, started.reason);
 
     worker = std::thread(&CConfigOLInteract::PollProgress, this);
-    if (pid > 0)
-        WaitProcess(pid);
+    if (started.outcome == START_STARTED)
+        WaitProcess(started.pid);
     finished = true;
-    return true;
+    return started.outcome == START_STARTED;
 }
 
 void CConfigOLInteract::PollProgress()

@@ -17,8 +17,9 @@ public:
     ~CConfigOLInteract() override;
 
     // Stops a running copy of the product, starts the installer when its signature is trusted and its
-    // parameter text fits, and waits for it to end. Always true: the controller judges the outcome by the
-    // program file. The poller runs until the installer ends or reports 100.
+    // parameter text fits, and waits for it to end. True when the installer was started (whatever its outcome;
+    // the controller judges that by the program file); false when it was refused or could not be started, with
+    // the reason in GetStartReason(). The poller runs until the installer ends or reports 100.
     bool Run() override;
     // The percent on the first line of a fresh copy of the progress file (the name followed by "1"), clamped
     // with ClampPercent; 0 and no report when the file is missing, unreadable, empty, not a regular file or

@@ -81,27 +81,35 @@ uint64_t CCInnosetupOLInteract::TickCount() const
 
 bool CCInnosetupOLInteract::Run()
 {
-    if (IsPrerequisitePresent())
+    if (IsPrerequisitePresent()) {
+        RecordStart(START_NOT_TRIED, "the .NET Framework 4.5.2 or later is already installed");
         return false;
-    if (ParseSetting(CInstallPublic::Instance()->installNetframe) == 1)
+    }
+    if (ParseSetting(CInstallPublic::Instance()->installNetframe) == 1) {
+        RecordStart(START_NOT_TRIED, "switched off by install_netframe=1");
         return false;
+    }
 
-    std::wstring commandLine = L"\"" + installerPath + L"\" /q /verysilent /norestart /pipe " +
-                               ChainerSample::kSectionName;
+    // Names of this driver's own: another chainer's objects (a queued driver, another setup) stay untouched.
+    std::wstring sectionName = UniqueObjectName(ChainerSample::kSectionName);
+    std::wstring commandLine = L"\"" + installerPath + L"\" /q /verysilent /norestart /pipe " + sectionName;
     std::vector<std::wstring> args = SplitCommandLine(commandLine, true);
     // A path the quoting cannot carry whole (it holds a quote) would start something else: refuse it.
-    if (args.empty() || args[0] != installerPath)
+    if (args.empty() || args[0] != installerPath) {
+        RecordStart(START_FAILED, "its path cannot be passed as one argument");
         return false;
-    if (!CheckInstallerTrust(installerPath).Trusted())
-        return false;
+    }
 
     _tagProcessStart start;
     for (const std::wstring& arg : args)
         start.argv.push_back(WideToUtf8(arg));
     start.hidden = true;
-    int pid = StartProcess(start);
-    if (pid <= 0)
+    Create(sectionName, ChainerSample::kSectionSize, UniqueObjectName(ChainerSample::kEventName));
+    _tagInstallerStart started = StartTrustedInstaller(start);
+    RecordStart(started.outcome, started.reason);
+    if (started.outcome != START_STARTED)
         return false;
+    int pid = started.pid;
 
     MmioChainer::Run(pid, *this);
 

@@ -15,7 +15,8 @@ class CCInnosetupOLInteract : public IOLInteract,
                               public ChainerSample::MmioChainer,
                               public ChainerSample::IProgressObserver {
 public:
-    // The section, events and mutex are created here and live as long as the driver.
+    // Creates no named objects: Run() creates them, under names of this driver's own, when it starts the
+    // installer; they live until the driver is destroyed.
     CCInnosetupOLInteract(const std::wstring& installerPath, const std::wstring& progressFile,
                           const std::wstring& label, const ProgressCallback& onProgress);
     ~CCInnosetupOLInteract() override;

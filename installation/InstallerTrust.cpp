@@ -34,3 +34,33 @@ _tagTrustResult CheckInstallerTrust(const std::wstring& installerPath)
 {
     return CheckInstallerTrust(installerPath, CInstallPublic::Instance()->configPath);
 }
+
+_tagInstallerStart StartTrustedInstaller(const _tagProcessStart& start)
+{
+    _tagInstallerStart result;
+    if (start.argv.empty() || start.argv[0].empty()) {
+        result.outcome = START_FAILED;
+        result.reason = "no installer named";
+        return result;
+    }
+    _tagTrustResult trust = CheckInstallerTrust(Utf8ToWide(start.argv[0]));
+    if (!trust.Trusted()) {
+        result.outcome = START_REFUSED;
+        result.reason = trust.reason;
+        return result;
+    }
+    std::string error;
+    if (!MakeExecutableForOwner(start.argv[0], error)) {
+        result.outcome = START_FAILED;
+        result.reason = error;
+        return result;
+    }
+    result.pid = StartProcess(start);
+    if (result.pid <= 0) {
+        result.outcome = START_FAILED;
+        result.reason = "the system could not start it";
+        return result;
+    }
+    result.outcome = START_STARTED;
+    return result;
+}

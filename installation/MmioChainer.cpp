@@ -169,11 +169,23 @@ void MmioChainerBase::SetMessageResponse(DWORD answer)
 
 MmioChainer::MmioChainer(const std::wstring& sectionName, size_t sectionSize, const std::wstring& eventName)
 {
+    Create(sectionName, sectionSize, eventName);
+}
+
+bool MmioChainer::Create(const std::wstring& sectionName, size_t sectionSize, const std::wstring& eventName)
+{
+    progressEvent.Close();
+    sendEvent.Close();
+    mutex.Close();
+    section.Close();
+    view = nullptr;
+    viewSize = 0;
     if (section.Create(sectionName, sectionSize)) {
         view = section.View();
         viewSize = section.Size();
     }
     Init(eventName);
+    return view != nullptr && progressEvent.IsOpen() && sendEvent.IsOpen() && mutex.IsOpen();
 }
 
 MmioChainer::~MmioChainer()

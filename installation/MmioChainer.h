@@ -66,11 +66,17 @@ private:
 
 class MmioChainer : public MmioChainerBase {
 public:
-    // Creates the section (`sectionSize` bytes, replacing one a crashed run left) and initialises it with the
-    // progress event's name. Without a section the chainer has no view and reports defaults.
-    explicit MmioChainer(const std::wstring& sectionName = L"TheSectionName", size_t sectionSize = 65536,
-                         const std::wstring& eventName = L"TheEventName");
+    // Holds no objects until Create(); until then it has no view and reports defaults.
+    MmioChainer() = default;
+    // Creates the objects at once, as Create() does.
+    MmioChainer(const std::wstring& sectionName, size_t sectionSize, const std::wstring& eventName);
+    // Removes this chainer's objects, never another's.
     ~MmioChainer() override;
+
+    // Creates the section (`sectionSize` bytes), the progress and send events and the mutex (named after
+    // `eventName`) and initialises the section with the progress event's name. A name that is taken is not
+    // reused: false then, with no view (the chainer reports defaults). Objects of an earlier Create() go first.
+    bool Create(const std::wstring& sectionName, size_t sectionSize, const std::wstring& eventName);
 
     // Follows the chainee process `pid` until both finished flags are set or the process has ended, reporting
     // to `observer`; returns after its OnFinished. Reaps the process when it ended.

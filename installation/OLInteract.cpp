@@ -18,6 +18,21 @@ void IOLInteract::WaitFinished()
 
 std::wstring IOLInteract::DisplayName() const { return label.empty() ? installerPath : label; }
 
+void IOLInteract::RecordStart(E_START_OUTCOME outcome, const std::string& reason)
+{
+    {
+        std::lock_guard<std::mutex> guard(startLock);
+        startReason = reason;
+    }
+    startOutcome = outcome;
+}
+
+std::string IOLInteract::GetStartReason() const
+{
+    std::lock_guard<std::mutex> guard(startLock);
+    return startReason;
+}
+
 OLInteractFactory::OLInteractFactory()
 {
     creators_[L"CConfigOLInteract"] = [](const std::wstring& installerPath, const std::wstring& progressFile,

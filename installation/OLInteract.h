@@ -1,5 +1,7 @@
 #pragma once
 // Installer drivers: objects that run one downloaded installer silently and report its progress.
+#include "installation/InstallerTrust.h"
+
 #include <atomic>
 #include <functional>
 #include <map>
@@ -24,12 +26,19 @@ public:
     virtual void WaitFinished();
     // The installer's progress in percent, as last read (not clamped).
     virtual double GetPercent() = 0;
+    // What Run() did with the installer (started, refused with the trust verdict's reason, failed to start, or
+    // nothing to start) and the reason in one line. Read after Run() has returned, on any thread.
+    E_START_OUTCOME GetStartOutcome() const { return startOutcome.load(); }
+    const std::wstring& GetInstallerPath() const { return installerPath; }
+    std::string GetStartReason() const;
 
 protected:
     IOLInteract(const std::wstring& installerPath, const std::wstring& progressFile, const std::wstring& label,
                 const ProgressCallback& onProgress);
     // label when not empty, else installerPath.
     std::wstring DisplayName() const;
+    // Records what became of the installer for GetStartOutcome()/GetStartReason().
+    void RecordStart(E_START_OUTCOME outcome, const std::string& reason);
 
     std::wstring installerPath;
     std::wstring progressFile;
@@ -37,6 +46,11 @@ protected:
     std::thread worker;
     std::atomic<bool> finished{false};
     ProgressCallback onProgress;
+
+private:
+    std::atomic<E_START_OUTCOME> startOutcome{START_NOT_TRIED};
+    mutable std::mutex startLock;  // startReason
+    std::string startReason;
 };
 
 // Makes a driver; the caller owns the result. Null when the creator refuses.

@@ -4,14 +4,18 @@
 // ($XDG_RUNTIME_DIR, else the temporary folder), so two users' objects of the same name never meet and a child
 // process started with the same environment finds the objects its parent created.
 //
-// Create() replaces any object of the same scoped name left behind by a crashed run (it is unlinked and made
-// afresh, so stale contents and stale signals are gone); the creator unlinks its objects when it closes them.
+// Create() makes a new object and refuses a name that is taken: an object of another creator (alive, or left
+// behind by a crashed run) is never removed or reused, so callers that may meet others take names of their own
+// (UniqueObjectName). The creator unlinks its objects when it closes them, and only its own.
 // Open() attaches to an object another process created. Objects are moved by nobody: no copying.
 #include <cstddef>
 #include <string>
 
 // The system name of a named object (for diagnostics and tests), e.g. "/TheSectionName.1000.3fa2c81d".
 std::string ScopedObjectName(const std::wstring& name);
+// `stem` followed by "_", this process's id and a random part: a name no other object of this or another
+// process holds (to the odds of a 64-bit random number). Thread-safe.
+std::wstring UniqueObjectName(const std::wstring& stem);
 
 class CNamedSection {
 public:
@@ -21,7 +25,7 @@ public:
     CNamedSection& operator=(const CNamedSection&) = delete;
 
     // Creates a zero-filled section of `size` bytes readable and writable by this user only, and maps it whole.
-    // False (and nothing held) when it cannot be created or mapped.
+    // False (and nothing held) when the name is taken or it cannot be created or mapped.
     bool Create(const std::wstring& name, size_t size);
     // Maps an existing section whole. False when there is none or it cannot be mapped.
     bool Open(const std::wstring& name);
@@ -49,7 +53,7 @@ public:
     CNamedEvent(const CNamedEvent&) = delete;
     CNamedEvent& operator=(const CNamedEvent&) = delete;
 
-    // Creates the event not signalled. False when it cannot be created.
+    // Creates the event not signalled. False when the name is taken or it cannot be created.
     bool Create(const std::wstring& name);
     // Attaches to an existing event. False when there is none.
     bool Open(const std::wstring& name);
@@ -75,7 +79,7 @@ public:
     CNamedMutex(const CNamedMutex&) = delete;
     CNamedMutex& operator=(const CNamedMutex&) = delete;
 
-    // Creates the mutex, not owned. False when it cannot be created.
+    // Creates the mutex, not owned. False when the name is taken or it cannot be created.
     bool Create(const std::wstring& name);
     // Attaches to an existing mutex. False when there is none.
     bool Open(const std::wstring& name);

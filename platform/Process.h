@@ -17,3 +17,7 @@ int StartProcess(const _tagProcessStart& start);
 int WaitProcess(int pid);
 // Non-blocking: true and the exit code in `exitCode` when the child has ended (it is then reaped).
 bool TryWaitProcess(int pid, int& exitCode);
+// Lets the owner execute the regular file at `path` (UTF-8; a symbolic link is refused), leaving its other mode
+// bits alone. Downloaded files arrive without that bit; call this only on a file whose signature was checked.
+// False, with `error` set to one line for people, when the file is no regular file or its mode cannot change.
+bool MakeExecutableForOwner(const std::string& path, std::string& error);

@@ -25,11 +25,49 @@ bool EqualsNoCase(const std::wstring& a, const std::wstring& b)
     return true;
 }
 
+// Windows-1252 for the bytes 0x80-0x9F; the unassigned ones stay the control characters of their value.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+std::wstring DecodeWindows1252(const std::string& bytes)
+{
+    std::wstring out;
+    out.reserve(bytes.size());
+    for (char c : bytes) {
+        unsigned char b = static_cast<unsigned char>(c);
+        out += b >= 0x80 && b <= 0x9F ? static_cast<wchar_t>(kWindows1252High[b - 0x80]) : static_cast<wchar_t>(b);
+    }
+    return out;
+}
+
+bool HasUtf16Mark(const std::string& bytes)
+{
+    return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE;
+}
+
+bool HasUtf8Mark(const std::string& bytes) { return bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0; }
+
 } // namespace
+
+E_TEXT_ENCODING DetectTextEncoding(const std::string& bytes)
+{
+    if (HasUtf16Mark(bytes))
+        return TEXT_UTF16LE;
+    std::string body = HasUtf8Mark(bytes) ? bytes.substr(3) : bytes;
+    // The converter gives the empty text for invalid UTF-8, and only then for a text that is not empty.
+    if (!body.empty() && Utf8ToWide(body).empty())
+        return TEXT_WINDOWS_1252;
+    return HasUtf8Mark(bytes) ? TEXT_UTF8_BOM : TEXT_UTF8;
+}
 
 std::wstring DecodeTextFile(const std::string& bytes)
 {
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+    E_TEXT_ENCODING encoding = DetectTextEncoding(bytes);
+    if (encoding == TEXT_WINDOWS_1252)
+        return DecodeWindows1252(HasUtf8Mark(bytes) ? bytes.substr(3) : bytes);
+    if (encoding == TEXT_UTF16LE) {
         std::wstring out;
         for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
             uint32_t unit = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
@@ -47,7 +85,7 @@ std::wstring DecodeTextFile(const std::string& bytes)
         }
         return out;
     }
-    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+    if (encoding == TEXT_UTF8_BOM)
         return Utf8ToWide(bytes.substr(3));
     return Utf8ToWide(bytes);
 }

@@ -45,7 +45,7 @@ _tagProbe Request(const std::string& url, bool head, const char* range)
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &probe.body);
     if (range)
         curl_easy_setopt(handle, CURLOPT_RANGE, range);
-    probe.code = ApplyTransferSecurity(handle);
+    probe.code = static_cast<CURLcode>(ApplyTransferSecurity(handle));
     if (probe.code == CURLE_OK)
         probe.code = curl_easy_perform(handle);
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &probe.status);
@@ -79,6 +79,9 @@ ManifestMap CheckManifestBody(const std::string& where, const std::string& body,
     bool listed = ManifestListText(body, text) && ParseManifest(text, ",", offline, map);
     findings.Add(listed, where + ": lists " + std::to_string(map.size()) + " address(es)" +
                              (offline.empty() ? ", no offline package" : ", offline package " + offline));
+    std::wstring clash = FindClashingDownloadName(map);
+    findings.Add(clash.empty(), where + ": every address has a file name of its own" +
+                                    (clash.empty() ? std::string() : " (\"" + WideToUtf8(clash) + "\" is taken twice)"));
     return map;
 }
 

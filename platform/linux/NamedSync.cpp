@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <cwchar>
+#include <mutex>
+#include <random>
 #include <fcntl.h>
 #include <pthread.h>
 #include <semaphore.h>
@@ -43,6 +46,21 @@ std::string ScopedObjectName(const std::wstring& name)
     return "/" + base + scope;
 }
 
+std::wstring UniqueObjectName(const std::wstring& stem)
+{
+    static std::mutex lock;
+    static std::mt19937_64 random{std::random_device{}()};
+    uint64_t part = 0;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        part = random();
+    }
+    wchar_t text[48];
+    std::swprintf(text, sizeof text / sizeof text[0], L"_%d_%016llx", static_cast<int>(getpid()),
+                  static_cast<unsigned long long>(part));
+    return stem + text;
+}
+
 CNamedSection::~CNamedSection() { Close(); }
 
 bool CNamedSection::Create(const std::wstring& name, size_t size)
@@ -51,7 +69,6 @@ bool CNamedSection::Create(const std::wstring& name, size_t size)
     if (size == 0)
         return false;
     std::string scoped = ScopedObjectName(name);
-    shm_unlink(scoped.c_str());
     int fd = shm_open(scoped.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
@@ -109,7 +126,6 @@ bool CNamedEvent::Create(const std::wstring& name)
 {
     Close();
     std::string scoped = ScopedObjectName(name);
-    sem_unlink(scoped.c_str());
     sem_t* sem = sem_open(scoped.c_str(), O_CREAT | O_EXCL, 0600, 0);
     if (sem == SEM_FAILED)
         return false;

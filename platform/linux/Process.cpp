@@ -1,8 +1,10 @@
 #include "platform/Process.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,4 +91,26 @@ bool TryWaitProcess(int pid, int& exitCode)
         return false;
     exitCode = ExitCodeOf(status);
     return true;
+}
+
+bool MakeExecutableForOwner(const std::string& path, std::string& error)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::string("cannot open it: ") + std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    bool ok = fstat(fd, &info) == 0;
+    if (!ok)
+        error = std::string("cannot read its mode: ") + std::strerror(errno);
+    else if (!S_ISREG(info.st_mode)) {
+        error = "it is not a regular file";
+        ok = false;
+    } else if ((info.st_mode & S_IXUSR) == 0 && fchmod(fd, (info.st_mode & 07777) | S_IXUSR) != 0) {
+        error = std::string("cannot make it executable: ") + std::strerror(errno);
+        ok = false;
+    }
+    close(fd);
+    return ok;
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -273,4 +274,45 @@ TEST_F(AcquisitionDownloadFile, StopLeavesAStalledTransferAndStartResumes)
     EXPECT_FALSE(job.Start());  // Done is final
     EXPECT_TRUE(job.Stop());    // its worker ended but was never joined
     EXPECT_EQ(job.GetState(), SegmentState::Stopped);
+}
+
+TEST_F(AcquisitionDownloadFile, FullDiskFailsTheSegmentAndNeverCountsItDone)
+{
+    // A 1 MiB file system for a 3 MiB segment: the writes fail part-way.
+    rsxtest::CSmallTmpfs disk(user_->Root() + "/small", 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "mounting a small tmpfs is not permitted here";
+    std::string name = UniqueName("full") + ".run";
+    std::string url = ServeFromNginx(name, RandomBytes(3 * 1024 * 1024));
+    std::wstring target = Utf8ToWide(user_->Root() + "/small/" + name);
+    CDownloadFile::SetAttemptTimeLimit(20);  // a stuck attempt must not hold the test for minutes
+    CDownloadFile job(url, target);
+    job.Setup(0, 3 * 1024 * 1024, 3 * 1024 * 1024);
+    CJobWatch watch(job);
+    ASSERT_TRUE(job.Start());
+    ASSERT_TRUE(watch.WaitEnd());
+    EXPECT_EQ(watch.Finished(), 0);
+    EXPECT_EQ(watch.Errors(), std::vector<int>{23}) << "CURLE_WRITE_ERROR, once, after three attempts";
+    EXPECT_FALSE(job.IsDone());
+    EXPECT_EQ(job.GetLastWriteError(), ENOSPC);
+    double percent = 0, speed = 0;
+    uint32_t bytes = 0;
+    job.GetProgress(percent, speed, bytes);
+    EXPECT_EQ(static_cast<int64_t>(bytes), GetFileSize(job.GetPartPath())) << "only bytes that landed count";
+    EXPECT_LT(bytes, 3u * 1024 * 1024);
+}
+
+TEST_F(AcquisitionDownloadFile, ContentEncodingNobodyAskedForFailsTheAttempt)
+{
+    // The server gzips the range although the request accepts no encoding: those bytes are not the file's.
+    std::string name = UniqueName("gzipped") + ".run";
+    CDownloadFile job(FaultUrl("gzip/300000/" + name), Target(name));
+    job.Setup(0, 300000, 300000);
+    CJobWatch watch(job);
+    ASSERT_TRUE(job.Start());
+    ASSERT_TRUE(watch.WaitEnd());
+    EXPECT_EQ(watch.Finished(), 0);
+    EXPECT_EQ(watch.Errors(), std::vector<int>{61});  // CURLE_BAD_CONTENT_ENCODING
+    EXPECT_FALSE(job.IsDone());
+    EXPECT_EQ(GetFileSize(Utf8ToWide(Part(Target(name), 0))), 0);
 }

@@ -100,3 +100,21 @@ TEST_F(AcquisitionMerge, OnlyTheLatestReceiverHearsAMerge)
     RunMerge({{W(target), W(target + "_0")}});
     EXPECT_EQ(firstCalls, 1);
 }
+
+TEST_F(AcquisitionMerge, MergeOutOfSpaceLeavesNoPartialTarget)
+{
+    // Two 400 KiB parts on a 1 MiB file system: the first becomes the target by a rename, the second's copy
+    // finds no room left.
+    rsxtest::CSmallTmpfs disk(dir_.Folder() + "small", 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "mounting a small tmpfs is not permitted here";
+    std::string target = dir_.Folder() + "small/x.run";
+    rsxtest::WriteFile(target + "_0", std::string(400 * 1024, 'a'));
+    rsxtest::WriteFile(target + "_1", std::string(400 * 1024, 'b'));
+    rsxtest::WriteFile(dir_.Folder() + "small/filler", std::string(150 * 1024, 'f'));
+    std::multimap<std::wstring, std::wstring> parts{{W(target), W(target + "_0")}, {W(target), W(target + "_1")}};
+    MergedFiles result = RunMerge(parts);
+    EXPECT_EQ(result.count(W(target)), 1u) << "a failed target is still reported";
+    EXPECT_FALSE(IsExistingFile(W(target))) << "no partial target is left to be stamped and taken from the cache";
+    EXPECT_TRUE(IsExistingFile(W(target + "_1")));
+}

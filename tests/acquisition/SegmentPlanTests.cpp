@@ -87,3 +87,27 @@ TEST(AcquisitionDownloadNames, NamesLeaveRoomForThePartFileSuffix)
     EXPECT_EQ(DownloadNameFault(L"..", 4), "names no file");
     EXPECT_FALSE(IsUsableDownloadName(std::wstring(255, L'a')));
 }
+
+TEST(AcquisitionDownloadNames, AddressesThatWouldWriteOneFileClash)
+{
+    struct _tagCase {
+        std::vector<std::string> addresses;
+        std::wstring clash;
+    };
+    const _tagCase cases[] = {
+        {{"https://h/a/x.run", "https://h/b/x.run"}, L"x.run"},
+        {{"https://h/x.run?v=1", "https://h/x.run?v=2"}, L"x.run"},
+        {{"https://h/x.run", "https://h/x.run_0"}, L"x.run_0"},
+        {{"https://h/x.run", "https://h/x.run_12"}, L"x.run_12"},
+        {{"https://h/x.run", "https://h/y.run", "https://h/x.run_"}, L""},
+        {{"https://h/x.run", "https://h/x.run_a"}, L""},
+        {{"https://h/x.run", "https://h/X.run"}, L""},
+        {{"https://h/x.run"}, L""},
+    };
+    for (const auto& c : cases) {
+        ManifestMap map;
+        for (const auto& address : c.addresses)
+            map.emplace(address, 1u);
+        EXPECT_EQ(FindClashingDownloadName(map), c.clash) << c.addresses.front() << " " << c.addresses.back();
+    }
+}

@@ -46,6 +46,8 @@ _tagServers LoadServers()
             servers.faultPort = value;
         else if (key == "WRONGHOST_PORT")
             servers.wrongHostPort = value;
+        else if (key == "PLAIN_PORT")
+            servers.plainPort = value;
     }
     if (servers.nginxPort && servers.faultPort)
         servers.state = state;
@@ -157,6 +159,11 @@ std::vector<std::string> AccessLog(const std::string& needle)
 std::vector<std::string> FaultLog(const std::string& needle)
 {
     return LinesWith(Servers().state + "/logs/fault-requests.log", needle);
+}
+
+std::vector<std::string> PlainLog(const std::string& needle)
+{
+    return LinesWith(Servers().state + "/logs/plain-requests.log", needle);
 }
 
 std::string UniqueName(const std::string& stem)

@@ -18,6 +18,7 @@ struct _tagServers {
     int nginxPort = 0;
     int faultPort = 0;
     int wrongHostPort = 0;
+    int plainPort = 0;  // the fault server over plain HTTP
 };
 const _tagServers& Servers();
 
@@ -42,6 +43,7 @@ std::string ServeFromNginx(const std::string& name, const std::string& bytes, in
 // ("METHOD PATH RANGE AGENT") that mention `needle`.
 std::vector<std::string> AccessLog(const std::string& needle);
 std::vector<std::string> FaultLog(const std::string& needle);
+std::vector<std::string> PlainLog(const std::string& needle);  // the plain-HTTP port's requests
 
 // A name no other test uses (tests run in parallel against the same servers).
 std::string UniqueName(const std::string& stem);

@@ -8,6 +8,7 @@
 #include "common/TextHelpers.h"
 #include "download_window/DownloadSession.h"
 #include "installation/OLInteract.h"
+#include "platform/FolderLock.h"
 #include "tests/acquisition/ServerFixture.h"
 
 #include <gtest/gtest.h>
@@ -201,6 +202,8 @@ TEST_F(AcquisitionPipeline, EntryWithoutSizeRejectsTheWholeManifest)
         FaultUrl("ok/5000000000/z-huge.run"),      // 4 GiB or more: no size either
         NginxUrl("z-dir/"),                        // no file name
         NginxUrl("z-dir/.."),                      // a name outside the Downloads folder
+        ServeFromNginx("z-other/" + good, RandomBytes(2000)),  // the same file name as the good one
+        ServeFromNginx(good + "_0", RandomBytes(3000)),         // the good one's part file
     };
     for (const auto& bad : unusable) {
         SCOPED_TRACE(bad);
@@ -220,6 +223,29 @@ TEST_F(AcquisitionPipeline, EntryWithoutSizeRejectsTheWholeManifest)
         EXPECT_EQ(Gets(good), 0u);
         EXPECT_TRUE(Runs().empty());
     }
+}
+
+TEST_F(AcquisitionPipeline, SecondRunInTheSameDownloadsFolderFailsAndTouchesNothing)
+{
+    std::string name = UniqueName("held") + ".run";
+    std::string manifestUrl = ServeFromNginx(UniqueName("m") + ".ini", "url=" + ServeFromNginx(name, RandomBytes(5000)));
+    std::filesystem::create_directories(WideToUtf8(DownloadsDir()));
+    CFolderLock firstRun;
+    ASSERT_EQ(firstRun.TryLock(WideToUtf8(DownloadsDir()) + ".restorix-setup.lock"), FOLDER_LOCK_HELD);
+    {
+        CRecordingView view;
+        CDownloadSession session(view);
+        EXPECT_EQ(RunOnce(manifestUrl, "failed0", view, session), std::vector<std::string>{"failed0"});
+        EXPECT_EQ(session.GetDownloadsLockRefusal(), FOLDER_LOCK_BUSY);
+        EXPECT_TRUE(session.GetDownloadJobs().empty());
+        EXPECT_EQ(Gets(name), 0u);
+    }
+    firstRun.Unlock();
+    CRecordingView view;
+    CDownloadSession session(view);
+    RunOnce(manifestUrl, "step2", view, session);
+    EXPECT_EQ(session.GetDownloadsLockRefusal(), FOLDER_LOCK_HELD);
+    EXPECT_EQ(Gets(name), 1u);
 }
 
 TEST_F(AcquisitionPipeline, EmptyOrUnreachableManifestFailsOnce)

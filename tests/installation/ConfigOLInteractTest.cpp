@@ -217,8 +217,10 @@ TEST_F(ConfigOLInteractRun, UntrustedInstallersAreNotStarted)
         if (c.tamper)
             Tamper(installer);
         CConfigOLInteract driver(W(installer), ProgressFile(), L"", {});
-        EXPECT_TRUE(driver.Run()) << c.what << ": a failed start is not reported";
+        EXPECT_FALSE(driver.Run()) << c.what << ": a refused installer is no success";
         driver.WaitFinished();
+        EXPECT_EQ(driver.GetStartOutcome(), START_REFUSED) << c.what;
+        EXPECT_FALSE(driver.GetStartReason().empty()) << c.what;
         EXPECT_FALSE(std::filesystem::exists(mark)) << c.what;
         EXPECT_FALSE(std::filesystem::exists(InstallDir() + "/Brindlex Restorix")) << c.what;
     }
@@ -226,8 +228,9 @@ TEST_F(ConfigOLInteractRun, UntrustedInstallersAreNotStarted)
     WriteConfig(true);
     std::string installer = SignedCopy(RSX_PRODUCT_FIXTURE, "BrindlexRestorixSetup.run");
     CConfigOLInteract driver(W(installer), ProgressFile(), L"", {});
-    driver.Run();
+    EXPECT_TRUE(driver.Run());
     driver.WaitFinished();
+    EXPECT_EQ(driver.GetStartOutcome(), START_STARTED);
     EXPECT_TRUE(std::filesystem::exists(mark));
 }
 
@@ -241,8 +244,9 @@ TEST_F(ConfigOLInteractRun, FolderTooLongForTheParameterTextIsNotInstalled)
         deep += "/" + std::string(150, char('a' + i));
     CInstallPublic::Instance()->installDir = W(deep);
     CConfigOLInteract driver(W(installer), ProgressFile(), L"", {});
-    EXPECT_TRUE(driver.Run());
+    EXPECT_FALSE(driver.Run());
     driver.WaitFinished();
+    EXPECT_EQ(driver.GetStartOutcome(), START_FAILED);
     EXPECT_FALSE(std::filesystem::exists(mark));
     EXPECT_FALSE(std::filesystem::exists(deep + "/Brindlex Restorix"));
 }
@@ -250,7 +254,8 @@ TEST_F(ConfigOLInteractRun, FolderTooLongForTheParameterTextIsNotInstalled)
 TEST_F(ConfigOLInteractRun, MissingInstallerEndsAtOnce)
 {
     CConfigOLInteract driver(W(downloads + "absent.run"), ProgressFile(), L"", {});
-    EXPECT_TRUE(driver.Run());
+    EXPECT_FALSE(driver.Run());
+    EXPECT_NE(driver.GetStartOutcome(), START_STARTED);
     driver.WaitFinished();
     EXPECT_TRUE(std::filesystem::is_directory(InstallDir())) << "the folder is made before the start";
 }

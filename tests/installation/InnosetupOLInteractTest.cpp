@@ -127,7 +127,7 @@ TEST(PrerequisiteProgress, ThinnedToOneReportPer100ms)
 TEST(ChainerSection, LayoutAndCombinedProgress)
 {
     rsxtest::CIsolatedUser user;
-    MmioChainer chainer;
+    MmioChainer chainer(kSectionName, kSectionSize, kEventName);
     CNamedSection peer;
     ASSERT_TRUE(peer.Open(kSectionName));
     ASSERT_EQ(peer.Size(), kSectionSize);
@@ -236,7 +236,7 @@ TEST_F(PrerequisiteRun, FollowsTheChaineeToItsEnd)
     }
     std::string text = ReadText(log);
     EXPECT_NE(text.find("arg 0: " + installer + "\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("arg 1: /q\narg 2: /verysilent\narg 3: /norestart\narg 4: /pipe\narg 5: TheSectionName\n"),
+    EXPECT_NE(text.find("arg 1: /q\narg 2: /verysilent\narg 3: /norestart\narg 4: /pipe\narg 5: TheSectionName_"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("version 1\n"), std::string::npos) << text;
@@ -249,6 +249,26 @@ TEST_F(PrerequisiteRun, FollowsTheChaineeToItsEnd)
     EXPECT_FALSE(again.Run());
     EXPECT_TRUE(again.reports.empty());
     EXPECT_FALSE(std::filesystem::exists(log));
+}
+
+TEST_F(PrerequisiteRun, TwoQueuedDriversKeepTheirOwnObjects)
+{
+    // Both are queued before the first runs, and the first is destroyed before the second runs.
+    std::string installer = SignedCopy(RSX_PREREQUISITE_FIXTURE, "NDP452-Prerequisite.run");
+    auto first = std::make_unique<CProbeDriver>(W(installer));
+    auto second = std::make_unique<CProbeDriver>(W(installer));
+    EXPECT_TRUE(first->Run());
+    ASSERT_EQ(first->finishedWith.size(), 1u);
+    EXPECT_EQ(first->finishedWith[0], kS_OK) << "the chainee reported to the driver that started it";
+    first.reset();
+
+    CRegistry::DeleteValue(HKEY_LOCAL_MACHINE, kNetFrameworkKey, L"Release");
+    std::remove(log.c_str());
+    EXPECT_TRUE(second->Run());
+    ASSERT_EQ(second->finishedWith.size(), 1u);
+    EXPECT_EQ(second->finishedWith[0], kS_OK);
+    std::string text = ReadText(log);
+    EXPECT_NE(text.find("finished\n"), std::string::npos) << text;
 }
 
 TEST_F(PrerequisiteRun, ChaineeThatDiesGivesFailureThen100)
@@ -293,7 +313,7 @@ TEST_F(PrerequisiteRun, StaleSectionOfAKilledRunDoesNotBreakTheNext)
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        auto* chainer = new MmioChainer();
+        auto* chainer = new MmioChainer(kSectionName, kSectionSize, kEventName);
         CNamedSection section;
         CNamedEvent event;
         CNamedMutex mutex;

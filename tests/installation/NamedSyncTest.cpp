@@ -21,7 +21,7 @@ void InCrashingChild(F body)
     waitpid(pid, &status, 0);
 }
 
-TEST(NamedSync, StaleObjectsOfACrashedRunDoNotDisturbTheNext)
+TEST(NamedSync, TakenNamesAreRefusedAndLeftToTheirCreator)
 {
     rsxtest::CIsolatedUser user;
     InCrashingChild([] {
@@ -31,26 +31,38 @@ TEST(NamedSync, StaleObjectsOfACrashedRunDoNotDisturbTheNext)
         if (!section.Create(L"StaleSection", 4096) || !event.Create(L"StaleEvent") || !mutex.Create(L"StaleMutex"))
             _exit(1);
         section.View()[0] = 0x5A;
-        event.Set();
-        mutex.Lock();
-        _exit(0);  // leaves the names, the signal and the held mutex behind
+        _exit(0);  // leaves the names behind, as a crashed run does
     });
 
     CNamedSection section;
-    ASSERT_TRUE(section.Create(L"StaleSection", 4096));
-    EXPECT_EQ(section.View()[0], 0) << "a new section starts zero-filled";
+    EXPECT_FALSE(section.Create(L"StaleSection", 4096));
     CNamedEvent event;
-    ASSERT_TRUE(event.Create(L"StaleEvent"));
-    EXPECT_EQ(event.Wait(0), WAIT_RESULT_TIMEOUT) << "no stale signal";
+    EXPECT_FALSE(event.Create(L"StaleEvent"));
     CNamedMutex mutex;
-    ASSERT_TRUE(mutex.Create(L"StaleMutex"));
-    EXPECT_TRUE(mutex.Lock());
-    mutex.Unlock();
-
+    EXPECT_FALSE(mutex.Create(L"StaleMutex"));
     CNamedSection other;
     ASSERT_TRUE(other.Open(L"StaleSection"));
-    other.View()[1] = 7;
-    EXPECT_EQ(section.View()[1], 7);
+    EXPECT_EQ(other.View()[0], 0x5A) << "another creator's object is neither removed nor reset";
+
+    // A live creator keeps its object while a second one is refused.
+    CNamedSection mine;
+    ASSERT_TRUE(mine.Create(L"Mine", 64));
+    mine.View()[3] = 9;
+    CNamedSection intruder;
+    EXPECT_FALSE(intruder.Create(L"Mine", 64));
+    intruder.Close();
+    CNamedSection peer;
+    ASSERT_TRUE(peer.Open(L"Mine"));
+    EXPECT_EQ(peer.View()[3], 9);
+
+    // Unique names differ and make objects of their own.
+    std::wstring a = UniqueObjectName(L"StaleSection"), b = UniqueObjectName(L"StaleSection");
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.rfind(L"StaleSection_", 0), 0u);
+    EXPECT_TRUE(section.Create(a, 4096));
+    EXPECT_EQ(section.View()[0], 0) << "a new section starts zero-filled";
+    ASSERT_TRUE(event.Create(b));
+    EXPECT_EQ(event.Wait(0), WAIT_RESULT_TIMEOUT);
 }
 
 TEST(NamedSync, AbandonedMutexIsTakenOver)

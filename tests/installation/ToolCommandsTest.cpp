@@ -39,7 +39,8 @@ TEST_F(ToolCommands, InstallRunsEachDriverAndChecksTheProgramFile)
     std::string target = folder.Folder() + "target dir";
     std::string out;
     EXPECT_EQ(RunTool({"install", "--dir", target, skinFolder, prerequisite, product}, out), 0) << out;
-    EXPECT_NE(out.find(prerequisite + ": ran\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(prerequisite + ": started\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(product + ": started\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Brindlex Restorix: "), std::string::npos) << out;
     EXPECT_NE(out.find(target + "/Brindlex Restorix: installed\n"), std::string::npos) << out;
     EXPECT_TRUE(std::filesystem::exists(target + "/Brindlex Restorix"));
@@ -49,6 +50,7 @@ TEST_F(ToolCommands, InstallRunsEachDriverAndChecksTheProgramFile)
     Tamper(product);
     EXPECT_EQ(RunTool({"install", "--dir", other, skinFolder, product}, out), 1) << out;
     EXPECT_NE(out.find(other + "/Brindlex Restorix: missing\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(product + ": refused: "), std::string::npos) << out;
 }
 
 // A FIFO given as the installer is not waited on: verify and install refuse it at once.

@@ -75,9 +75,6 @@ TEST_F(SampleServerRoundTrip, PublishCheckServerDownloadInstallAndStart)
     const std::string prerequisite = downloads + "NDP452-Prerequisite.run";
     ASSERT_TRUE(fs::exists(product)) << download.out;
     ASSERT_TRUE(fs::exists(prerequisite)) << download.out;
-    // TEMPORARY: the download does not make the installers executable yet; remove these two lines once it does.
-    fs::permissions(product, fs::perms::owner_exec, fs::perm_options::add);
-    fs::permissions(prerequisite, fs::perms::owner_exec, fs::perm_options::add);
 
     const std::string folder = programs_.Folder() + "Brindlex Restorix";
     user_.Env().Set("RSX_SAMPLE_INSTALL_MS", "200");

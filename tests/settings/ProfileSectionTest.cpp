@@ -54,7 +54,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {L"name=R\u00E9storix \u65E5"}},
         SectionCase{"Utf16leWithBom", rsxtest::Utf16le(L"[Config]\r\nname=R\u00E9storix \U0001F600\r\n"), L"Config",
                     1024, {L"name=R\u00E9storix \U0001F600"}},
-        SectionCase{"InvalidUtf8ReadsAsNothing", "[Config]\na=\xC3(\n", L"Config", 1024, {}}),
+        SectionCase{"NotUtf8ReadsAsWindows1252", "[Config]\nlicense_link_http=https://h/l\xE9gal\nb=\x80\x9F\x81\n",
+                    L"Config", 1024, {L"license_link_http=https://h/l\u00E9gal", L"b=\u20AC\u0178\u0081"}},
+        SectionCase{"Utf8MarkThenNotUtf8", "\xEF\xBB\xBF[Config]\na=\xC3(\n", L"Config", 1024, {L"a=\u00C3("}}),
     [](const ::testing::TestParamInfo<SectionCase>& info) { return std::string(info.param.name); });
 
 TEST(ProfileSection, MissingFileGivesNothing)
@@ -76,7 +78,8 @@ TEST(ProfileSection, DecodesTextFiles)
         // A lone high surrogate becomes the replacement character; a dangling odd byte is dropped.
         {std::string("\xFF\xFE" "a\0\x00\xD8" "b\0", 8), L"a\uFFFDb"},
         {std::string("\xFF\xFE" "a\0b", 5), L"a"},
-        {"bad \xFF utf-8", L""},
+        {"bad \xFF utf-8", L"bad \u00FF utf-8"},
+        {"\x80\x8A\x8D\x99\x9C\xA0\xFF", L"\u20AC\u0160\u008D\u2122\u0153\u00A0\u00FF"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DecodeTextFile(c.bytes), c.text) << c.bytes;

@@ -39,6 +39,18 @@ TEST(SkinCheck, ShippedSkinHasNothingToReport)
     }
 }
 
+TEST(SkinCheck, SettingsFileThatIsNotUtf8IsAWarning)
+{
+    rsxtest::CTempFolder folder;
+    fs::path skin = fs::path(folder.Path()) / "skin";
+    fs::copy(rsxtest::SourceDir() + "/skin_anima", skin, fs::copy_options::recursive);
+    std::string config = rsxtest::ReadFile(skin / "Config.ini");
+    rsxtest::WriteFile((skin / "Config.ini").string(), config + "; r\xE9sum\xE9\r\n");
+    rsxtest::ProgramRun run = rsxtest::RunTool({"check-skin", skin.string()});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(run.out, "Config.ini: warning: not UTF-8, read as Windows-1252 (save it as UTF-8)\n");
+}
+
 TEST(SkinCheck, EachKindOfBreakageIsReported)
 {
     rsxtest::CTempFolder folder;

@@ -4,10 +4,21 @@
 
 extern "C" const char* __tsan_default_suppressions()
 {
+    // Pango's font-loading thread and the caller both touch fontconfig's configuration; fontconfig locks it with
+    // atomics ThreadSanitizer cannot see in an uninstrumented library.
     return "race:libfontconfig.so.1\n";
 }
 
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so.1\nleak:libpango\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libharfbuzz.so\n";
+    return
+        // fontconfig's configuration and font cache, built once and kept for the process.
+        "leak:libfontconfig.so.1\n"
+        // Pango's font map and its per-thread context caches.
+        "leak:libpango\n"
+        // GLib's and GObject's type system and its main-context singletons.
+        "leak:libglib-2.0.so\n"
+        "leak:libgobject-2.0.so\n"
+        // HarfBuzz's shaper lists, made once on first use.
+        "leak:libharfbuzz.so\n";
 }

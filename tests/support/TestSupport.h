@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,6 +41,32 @@ public:
 
 private:
     std::string path_;
+};
+
+// A small tmpfs mounted on a folder (made when missing), for running out of space or for a read-only folder; unmounted at destruction. Mounting needs
+// the right to mount (root): when it is refused, Mounted() is false and the test skips.
+class CSmallTmpfs {
+public:
+    CSmallTmpfs(const std::string& folder, size_t kibibytes, bool readOnly = false)
+    {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        std::string options = "size=" + std::to_string(kibibytes) + "k,mode=0755";
+        unsigned long flags = MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0);
+        if (!ec && ::mount("tmpfs", folder.c_str(), "tmpfs", flags, options.c_str()) == 0)
+            folder_ = folder;
+    }
+    ~CSmallTmpfs()
+    {
+        if (!folder_.empty())
+            ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    CSmallTmpfs(const CSmallTmpfs&) = delete;
+    CSmallTmpfs& operator=(const CSmallTmpfs&) = delete;
+    bool Mounted() const { return !folder_.empty(); }
+
+private:
+    std::string folder_;
 };
 
 // Sets environment variables for its lifetime and restores the previous values afterwards.

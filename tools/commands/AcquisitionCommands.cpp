@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -169,8 +170,15 @@ int RunDownload(const std::vector<std::string>& args)
 
     std::lock_guard<std::mutex> guard(resultLock);
     if (failed) {
+        if (session.GetDownloadsLockRefusal() == FOLDER_LOCK_BUSY)
+            return ToolFail("another run is in progress in " + WideToUtf8(downloads) + "; nothing was changed");
+        if (session.GetDownloadsLockRefusal() == FOLDER_LOCK_UNAVAILABLE)
+            return ToolFail("the Downloads folder " + WideToUtf8(downloads) + " is not writable");
         if (manifest.empty())
             return ToolFail("no manifest from " + manifestUrl + " (no answer, a refused certificate or no list in it)");
+        std::wstring clash = FindClashingDownloadName(manifest);
+        if (!clash.empty())
+            return ToolFail("two addresses would write the same file \"" + WideToUtf8(clash) + "\" (manifest rejected)");
         for (const auto& [address, size] : manifest) {
             if (size == 0)
                 return ToolFail("the server gave no usable size for " + address + " (manifest rejected)");
@@ -185,6 +193,12 @@ int RunDownload(const std::vector<std::string>& args)
         }
         if (!jobErrors.empty())
             message += ": " + CurlText(jobErrors.front());
+        for (const auto& job : jobs) {
+            if (!job->IsDone() && job->GetLastWriteError() != 0) {
+                message += " (" + std::string(std::strerror(job->GetLastWriteError())) + ")";
+                break;
+            }
+        }
         return ToolFail(message);
     }
     bool complete = true;

@@ -1,4 +1,5 @@
 // install, sign, verify: running downloaded installers as the setup does, and the installers' signatures.
+#include "acquisition/Manifest.h"
 #include "install_context/InstallPublic.h"
 #include "common/FileHelpers.h"
 #include "common/PathHelpers.h"
@@ -42,6 +43,23 @@ std::wstring ExeFolderFor(const std::string& skin, std::string& error)
         return {};
     }
     return Utf8ToWide(temp.string() + "/");
+}
+
+// What the driver did with its installer, in one line.
+std::string DescribeStart(const IOLInteract& driver)
+{
+    std::string reason = driver.GetStartReason();
+    switch (driver.GetStartOutcome()) {
+    case START_STARTED:
+        return "started";
+    case START_REFUSED:
+        return "refused: " + reason;
+    case START_FAILED:
+        return "failed to start: " + reason;
+    case START_NOT_TRIED:
+        break;
+    }
+    return reason.empty() ? std::string("not started") : "not started: " + reason;
 }
 
 int RunInstall(const std::vector<std::string>& args)
@@ -93,9 +111,11 @@ int RunInstall(const std::vector<std::string>& args)
             std::printf("%s: no driver for '%s'\n", file.c_str(), WideToUtf8(spec).c_str());
             continue;
         }
-        bool ran = driver->Run();
+        driver->Run();
         driver->WaitFinished();
-        std::printf("%s: %s\n", file.c_str(), ran ? "ran" : "not run");
+        std::printf("%s: %s\n", file.c_str(), DescribeStart(*driver).c_str());
+        if (driver->GetStartOutcome() == START_REFUSED && DiscardRefusedDownload(path))
+            std::printf("%s: deleted from the Downloads folder; the next download fetches it again\n", file.c_str());
     }
     RemoveFile(progressFile);
     RemoveFile(progressFile + L"1");

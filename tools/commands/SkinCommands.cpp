@@ -1,8 +1,11 @@
 // check-skin: the publisher's check of a skin folder before shipping.
 #include "setup_window/SkinCheck.h"
+#include "settings/ProfileSection.h"
 #include "tools/ToolCommand.h"
 
+#include <fstream>
 #include <iostream>
+#include <sstream>
 
 namespace {
 
@@ -13,6 +16,14 @@ int RunCheckSkin(const std::vector<std::string>& args)
     std::vector<_tagSkinFinding> findings = CheckSkin(args[0]);
     for (const auto& finding : findings)
         std::cout << (finding.file.empty() ? args[0] : finding.file) << ": " << finding.message << '\n';
+    // The program still reads such a file, so this is a warning, not a finding.
+    std::ifstream config(args[0] + "/Config.ini", std::ios::binary);
+    if (config) {
+        std::stringstream bytes;
+        bytes << config.rdbuf();
+        if (DetectTextEncoding(bytes.str()) == TEXT_WINDOWS_1252)
+            std::cout << "Config.ini: warning: not UTF-8, read as Windows-1252 (save it as UTF-8)\n";
+    }
     return findings.empty() ? 0 : 1;
 }
 

@@ -11,11 +11,17 @@ PATTERN[i % len(PATTERN)]), so a test can compute what it should receive. Modes:
   redirecthead  HEAD answers 302 to the ok address; GET as ok
   nolastmod     as ok, without Last-Modified
   slowmanifest  waits <size> milliseconds, then answers with the text of the file manifests/<name> below the log's folder
+  gzip          as ok, but every GET body is gzip-compressed with Content-Encoding: gzip, asked for or not
+  drip          as ok, the body dripping out in 4 KiB pieces every 5 ms
+  lying         HEAD and every Content-Length claim <size> bytes, but the file holds only half of them: a GET
+                sends what exists of its range and closes; a range past the real end answers 416
+  tohttp        HEAD as ok; GET answers 302 to the same file over plain HTTP on the plain port
 Every request is appended to the log as: METHOD PATH RANGE USER-AGENT
-A second port serves the same with a certificate for another host name.
+A second port serves the same with a certificate for another host name; a third serves it over plain HTTP.
 """
 import argparse
 import email.utils
+import gzip
 import os
 import socket
 import ssl
@@ -109,6 +115,8 @@ class Handler(BaseHTTPRequestHandler):
                 return self.simple(404, b"none")
         if mode == "error503":
             return self.simple(503, b"busy, try later")
+        if mode == "tohttp":
+            return self.simple(302, extra={"Location": "http://127.0.0.1:%d/ok/%d/%s" % (PLAIN_PORT, size, name)})
         first, last = 0, size - 1
         ranged = False
         rng = self.headers.get("Range")
@@ -117,8 +125,26 @@ class Handler(BaseHTTPRequestHandler):
             first = int(a)
             last = min(int(b), size - 1) if b else size - 1
             ranged = True
+        if mode == "lying":
+            real = size // 2
+            if first >= real:
+                return self.simple(416, extra={"Content-Range": "bytes */%d" % size})
+            self.send_response(206 if ranged else 200)
+            if ranged:
+                self.send_header("Content-Range", "bytes %d-%d/%d" % (first, last, size))
+            self.send_header("Content-Length", str(last - first + 1))
+            self.send_header("Last-Modified", email.utils.formatdate(MTIME, usegmt=True))
+            self.end_headers()
+            self.wfile.write(body_bytes(first, min(last, real - 1)))
+            self.wfile.flush()
+            self.close_connection = True
+            return
         data = body_bytes(first, last)
+        if mode == "gzip":
+            data = gzip.compress(data)
         self.send_response(206 if ranged else 200)
+        if mode == "gzip":
+            self.send_header("Content-Encoding", "gzip")
         if ranged:
             self.send_header("Content-Range", "bytes %d-%d/%d" % (first, last, size))
         self.send_header("Content-Length", str(len(data)))
@@ -135,16 +161,26 @@ class Handler(BaseHTTPRequestHandler):
             self.connection.close()
             self.close_connection = True
             return
+        if mode == "drip":
+            for at in range(0, len(data), 4096):
+                self.wfile.write(data[at:at + 4096])
+                self.wfile.flush()
+                time.sleep(0.005)
+            return
         self.wfile.write(data)
 
 
+PLAIN_PORT = 0
+
+
 def serve(port, cert, key, log):
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(cert, key)
     handler = type("H%d" % port, (Handler,), {"log_path": log})
     server = ThreadingHTTPServer(("127.0.0.1", port), handler)
     server.daemon_threads = True
-    server.socket = context.wrap_socket(server.socket, server_side=True)
+    if cert:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     return server
 
 
@@ -153,14 +189,19 @@ def main():
     parser.add_argument("--certs", required=True)
     parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--wrong-port", type=int, required=True)
+    parser.add_argument("--plain-port", type=int, required=True)
     parser.add_argument("--log", required=True)
     args = parser.parse_args()
+    global PLAIN_PORT
+    PLAIN_PORT = args.plain_port
     os.makedirs(os.path.join(os.path.dirname(args.log), "manifests"), exist_ok=True)
     main_server = serve(args.port, os.path.join(args.certs, "server.pem"), os.path.join(args.certs, "server.key"),
                         args.log)
     wrong = serve(args.wrong_port, os.path.join(args.certs, "wronghost.pem"),
                   os.path.join(args.certs, "wronghost.key"), args.log)
     threading.Thread(target=wrong.serve_forever, daemon=True).start()
+    plain = serve(args.plain_port, None, None, os.path.join(os.path.dirname(args.log), "plain-requests.log"))
+    threading.Thread(target=plain.serve_forever, daemon=True).start()
     main_server.serve_forever()
 
 

@@ -13,10 +13,11 @@ certs=$state/certs
 # The system's interpreter starts fastest; any python3 will do.
 py=/usr/bin/python3
 [ -x "$py" ] || py=$(command -v python3)
-# Three free ports at once: nginx, the fault server, the fault server with the other host's certificate.
-read -r nginx_port fault_port wrong_port < <("$py" -c '
+# Four free ports at once: nginx, the fault server, the fault server with the other host's certificate, and the
+# fault server over plain HTTP.
+read -r nginx_port fault_port wrong_port plain_port < <("$py" -c '
 import socket
-socks = [socket.socket() for _ in range(3)]
+socks = [socket.socket() for _ in range(4)]
 for s in socks: s.bind(("127.0.0.1", 0))
 print(*[s.getsockname()[1] for s in socks])
 for s in socks: s.close()')
@@ -66,7 +67,7 @@ CONF
 nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
 "$nginx_bin" -p "$state" -c "$state/nginx.conf" -e "$state/logs/error.log"
 
-nohup "$py" "$here/fault_server.py" --certs "$certs" --port "$fault_port" --wrong-port "$wrong_port" \
+nohup "$py" "$here/fault_server.py" --certs "$certs" --port "$fault_port" --wrong-port "$wrong_port" --plain-port "$plain_port" \
   --log "$state/logs/fault-requests.log" >"$state/logs/fault-server.out" 2>&1 &
 echo $! > "$state/fault.pid"
 
@@ -81,8 +82,10 @@ wait_port() {
 wait_port "$nginx_port"
 wait_port "$fault_port"
 wait_port "$wrong_port"
+wait_port "$plain_port"
 cat > "$state/servers.env" <<ENV
 NGINX_PORT=$nginx_port
 FAULT_PORT=$fault_port
 WRONGHOST_PORT=$wrong_port
+PLAIN_PORT=$plain_port
 ENV
