@@ -1,5 +1,4 @@
 // restorix-setup: the online setup program.
-#include "acquisition/FStream.h"
 #include "acquisition/MsgManager.h"
 #include "anim_layout/AnimLayout.h"
 #include "app/ProcessShell.h"
@@ -26,10 +25,6 @@ int main()
         RegisterAnimLayout();
     };
     hooks.runSetupWindow = [] { RunSetupWindow(); };
-    // Their destructors join the threads they own, so no worker outlives the clean-up.
-    hooks.destroyWorkers = [] {
-        CMsgManager::DestroyInstance();
-        CFStream::DestroyInstance();
-    };
+    hooks.destroyWorkers = [] { DestroyPipelineWorkers(); };
     return RunSetupProgram(hooks);
 }

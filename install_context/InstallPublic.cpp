@@ -3,35 +3,17 @@
 #include "common/PathHelpers.h"
 #include "common/Singleton.h"
 #include "common/TextHelpers.h"
+#include "platform/FileAccess.h"
 #include "platform/Folders.h"
 #include "platform/Registry.h"
-
-#include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 using Holder = CSingletonHolder<CInstallPublic>;
 
-// A value whose UTF-16 form with terminator exceeds this counts as absent (the Windows query's buffer).
+// The longest installed location taken from the uninstall entry, in bytes of UTF-16 with its terminator;
+// a longer value counts as absent.
 constexpr size_t kInstallLocationMaxBytes = 255;
-
-// A private folder of this user below the temporary folder; the temporary folder is shared between users
-// here, so the progress files of two users' setups must not meet there.
-bool MakePrivateFolder(const std::wstring& folder)
-{
-    std::string native = WideToUtf8(folder);
-    // Without its trailing "/", so that lstat sees a link planted under this name instead of its target.
-    while (native.size() > 1 && native.back() == '/')
-        native.pop_back();
-    if (mkdir(native.c_str(), 0700) != 0 && errno != EEXIST)
-        return false;
-    struct stat st {};
-    if (lstat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
-        return false;
-    return (st.st_mode & 077) == 0 || chmod(native.c_str(), 0700) == 0;
-}
 
 } // namespace
 
@@ -47,7 +29,8 @@ CInstallPublic::~CInstallPublic()
 }
 
 CInstallPublic* CInstallPublic::Instance() { return Holder::Instance(); }
-CInstallPublic* CInstallPublic::Existing() { return Holder::Existing(); }
+std::shared_ptr<CInstallPublic> CInstallPublic::Existing() { return Holder::Existing(); }
+CInstallPublic* CInstallPublic::PeekForCrashHandler() { return Holder::PeekForCrashHandler(); }
 void CInstallPublic::DestroyInstance() { Holder::Destroy(); }
 
 bool CInstallPublic::OpenSingleInstanceMapping(const std::wstring& name)
@@ -83,9 +66,7 @@ std::wstring& CInstallPublic::GetWorkDir()
     if (workDir.empty()) {
         std::wstring temp;
         if (GetTempFolder(temp)) {
-            std::wstring mine = temp + L"restorix-setup-" + std::to_wstring(geteuid()) + L"/";
-            if (MakePrivateFolder(mine))
-                workDir = mine;
+            workDir = MakeUserPrivateFolder(temp, L"restorix-setup");
         }
         if (workDir.empty())
             workDir = GetDownloadsDir();

@@ -10,6 +10,7 @@
 #include "common/TextHelpers.h"
 #include "acquisition/SegmentPlan.h"
 #include "download_window/DownloadSession.h"
+#include "installation/OLInteract.h"
 #include "platform/SystemInfo.h"
 #include "tools/Json.h"
 #include "tools/ToolCommand.h"
@@ -121,7 +122,7 @@ int RunDownload(const std::vector<std::string>& args)
     CDownloadSession session(view);
     CMsgManager* controller = CMsgManager::Instance();
     // Files are fetched and joined here; nothing is installed.
-    controller->SetDriverMaker([](auto&&...) -> IOLInteract* { return nullptr; });
+    controller->SetDriverMaker([](auto&&...) -> std::unique_ptr<IOLInteract> { return nullptr; });
     std::mutex resultLock;
     ManifestMap manifest;
     std::vector<int> jobErrors;
@@ -156,8 +157,7 @@ int RunDownload(const std::vector<std::string>& args)
     std::fprintf(stderr, "\r\033[K");
     session.EndRun();
     std::vector<std::shared_ptr<CDownloadFile>> jobs = session.GetDownloadJobs();
-    CMsgManager::DestroyInstance();
-    CFStream::DestroyInstance();
+    DestroyPipelineWorkers();
 
     std::lock_guard<std::mutex> guard(resultLock);
     if (failed) {
