@@ -6,18 +6,16 @@
 #include "common/TextHelpers.h"
 #include "installation/InstallerTrust.h"
 #include "platform/CommandLine.h"
+#include "platform/FileAccess.h"
 #include "platform/KillProcess.h"
 #include "platform/Process.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cwctype>
-#include <fcntl.h>
 #include <locale.h>
 #include <mutex>
-#include <unistd.h>
 
 namespace {
 
@@ -28,37 +26,15 @@ std::mutex& ReaderLock()
     return lock;
 }
 
-// Copies `from` to `to`, failing when `to` exists.
-bool CopyNew(const std::string& from, const std::string& to)
+// Copies `from` to a new file `to` that only this user may read, failing when `to` exists.
+bool CopyNew(const std::wstring& from, const std::wstring& to)
 {
-    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
+    CPlatformFile in, out;
+    if (!in.OpenForReading(from) || !out.CreateNewPrivate(to))
         return false;
-    int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (out < 0) {
-        close(in);
-        return false;
-    }
-    bool ok = true;
-    char buffer[4096];
-    for (;;) {
-        ssize_t n = read(in, buffer, sizeof(buffer));
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        if (write(out, buffer, static_cast<size_t>(n)) != n) {
-            ok = false;
-            break;
-        }
-    }
-    close(in);
-    ok = close(out) == 0 && ok;
-    return ok;
+    std::string buffer;
+    bool copied = out.AppendFrom(in, buffer, 4096);
+    return out.Close() && copied;
 }
 
 std::wstring Lower(const std::wstring& text)
@@ -150,11 +126,11 @@ double CConfigOLInteract::GetPercent()
     double value = 0;
     {
         std::lock_guard<std::mutex> guard(ReaderLock());
-        std::string copy = NativePath(progressFile + L"1");
-        unlink(copy.c_str());
-        if (!CopyNew(NativePath(progressFile), copy))
+        const std::wstring copy = progressFile + L"1";
+        RemoveFile(copy);
+        if (!CopyNew(progressFile, copy))
             return 0;
-        FILE* file = std::fopen(copy.c_str(), "r");
+        FILE* file = std::fopen(NativePath(copy).c_str(), "r");
         if (!file)
             return 0;
         char line[128];
