@@ -96,8 +96,8 @@ private:
     uint32_t segmentUnit = 0;
     std::atomic<double> lastPercent{0.0};
 
-    // Our additions: the join guard between Start() and Stop() on different threads, the running mark, a part
-    // file Setup could not delete, and what the current attempt asked for and was answered.
+    // The join guard between Start() and Stop() on different threads, the running mark, a part file Setup
+    // could not delete, and what the current attempt asked for and was answered.
     std::mutex threadLock;
     std::atomic<bool> workerAlive{false};
     std::atomic<bool> stalePart{false};
