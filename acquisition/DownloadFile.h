@@ -90,8 +90,8 @@ private:
     uint32_t segmentUnit = 0;
     std::atomic<double> lastPercent{0.0};
 
-    // Our additions: the join guard between Start() and Stop() on different threads, the running mark and a part
-    // file Setup could not delete. The transfer handle and the part file belong to the attempt (CSegmentAttempt).
+    // The join guard between Start() and Stop() on different threads, the running mark and a part file Setup
+    // could not delete. The transfer handle and the part file belong to the attempt (CSegmentAttempt).
     std::mutex threadLock;
     std::atomic<bool> workerAlive{false};
     std::atomic<bool> stalePart{false};

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -14,9 +15,10 @@ class CFStream {
 public:
     // The process-wide merger, created on first use. Never null.
     static CFStream* Instance();
-    // The merger when it exists, else null; never creates it.
-    static CFStream* Existing();
-    // Deletes the merger (joining a merge that still runs); a later Instance() makes a new one.
+    // A lease on the merger when it exists, else null; never creates it. The merger outlives the lease.
+    static std::shared_ptr<CFStream> Existing();
+    // Unpublishes the merger, waits for its leases, deletes it (joining a merge that still runs); a later
+    // Instance() makes a new one.
     static void DestroyInstance();
 
     ~CFStream();
@@ -46,7 +48,3 @@ private:
     std::mutex mergeLock;  // serialises Merge and WaitMerge
     boost::signals2::connection receiver;
 };
-
-// Appends every byte of the file at `from` to the open descriptor `to`, through the kernel's copy where the
-// file system offers it, else through `buffer`. False when `from` cannot be opened or a read or write fails.
-bool AppendFileTo(const std::wstring& from, int to, std::string& buffer);

@@ -16,34 +16,36 @@ namespace {
 
 using Holder = CSingletonHolder<CMsgManager>;
 
+// Monotonic: a change of the wall clock neither stalls nor hurries the reports.
 int64_t NowMilliseconds()
 {
     using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-void JoinIfJoinable(std::mutex& lock, std::thread& thread)
-{
-    std::lock_guard<std::mutex> guard(lock);
-    if (thread.joinable())
-        thread.join();
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 } // namespace
 
 CMsgManager* CMsgManager::Instance() { return Holder::Instance(); }
-CMsgManager* CMsgManager::Existing() { return Holder::Existing(); }
+std::shared_ptr<CMsgManager> CMsgManager::Existing() { return Holder::Existing(); }
 void CMsgManager::DestroyInstance() { Holder::Destroy(); }
+
+void DestroyPipelineWorkers()
+{
+    CMsgManager::DestroyInstance();
+    CFStream::DestroyInstance();
+}
 
 CMsgManager::CMsgManager() = default;
 
 CMsgManager::~CMsgManager()
 {
+    // From here on nothing is installed: a merge that still ends queues its drivers, but none of them runs.
+    shuttingDown = true;
     AbandonManifest();
     SetStopFlag();
-    JoinIfJoinable(reportMutex, reportThread);
-    JoinIfJoinable(stopAllMutex, stopAllThread);
-    JoinIfJoinable(restartAllMutex, restartAllThread);
+    reportThread.Join();
+    stopAllThread.Join();
+    restartAllThread.Join();
     // Jobs and the merger call back into this object; none of them may outlive it.
     {
         std::lock_guard<std::mutex> guard(listMutex);
@@ -52,17 +54,13 @@ CMsgManager::~CMsgManager()
                 job->Stop();
         }
     }
-    if (CFStream* merger = CFStream::Existing())
+    if (std::shared_ptr<CFStream> merger = CFStream::Existing())
         merger->WaitMerge();
-    JoinIfJoinable(installMutex, installThread);
+    installThread.Join();
     {
         std::lock_guard<std::mutex> guard(manifestMutex);
-        if (manifestThread.joinable())
-            manifestThread.join();
-        for (auto& thread : earlierManifestThreads) {
-            if (thread.joinable())
-                thread.join();
-        }
+        for (const auto& thread : manifestThreads)
+            thread->Join();
     }
     for (const auto& job : jobs) {
         job->Stop();
@@ -73,20 +71,22 @@ CMsgManager::~CMsgManager()
     ClearInstallers();
 }
 
-void CMsgManager::Start(const InfoSlot& infoSlot, const StepSlot& stepSlot, const ErrorSlot& errorSlot)
+_tagPipelineConnections CMsgManager::Start(const InfoSlot& infoSlot, const StepSlot& stepSlot,
+                                           const ErrorSlot& errorSlot)
 {
+    _tagPipelineConnections connections;
     if (infoSlot)
-        InfoSignal.connect(infoSlot);
+        connections.info = InfoSignal.connect(infoSlot);
     if (stepSlot)
-        StepSignal.connect(stepSlot);
+        connections.step = StepSignal.connect(stepSlot);
     if (errorSlot)
-        ErrorSignal.connect(errorSlot);
+        connections.error = ErrorSignal.connect(errorSlot);
     stage = STAGE_DOWNLOADING;
-    std::lock_guard<std::mutex> guard(reportMutex);
-    if (!reportThread.joinable()) {
+    reportThread.Start([this] {
         lastReportTime = NowMilliseconds();
-        reportThread = std::thread(&CMsgManager::ReportLoop, this);
-    }
+        ReportLoop();
+    });
+    return connections;
 }
 
 void CMsgManager::SetStopFlag()
@@ -100,7 +100,7 @@ void CMsgManager::Stop()
 {
     SetStopFlag();
     AbandonManifest();
-    JoinIfJoinable(reportMutex, reportThread);
+    reportThread.Join();
 }
 
 void CMsgManager::AddDownload(const std::shared_ptr<CDownloadFile>& job)
@@ -114,10 +114,7 @@ void CMsgManager::AddDownload(const std::shared_ptr<CDownloadFile>& job)
 
 void CMsgManager::StopAllDownloads()
 {
-    std::lock_guard<std::mutex> guard(stopAllMutex);
-    if (stopAllThread.joinable())
-        stopAllThread.join();
-    stopAllThread = std::thread([this] {
+    stopAllThread.Restart([this] {
         std::lock_guard<std::mutex> list(listMutex);
         for (const auto& job : jobs) {
             if (job->IsWorkerAlive())
@@ -128,10 +125,7 @@ void CMsgManager::StopAllDownloads()
 
 void CMsgManager::RestartAllDownloads()
 {
-    std::lock_guard<std::mutex> guard(restartAllMutex);
-    if (restartAllThread.joinable())
-        restartAllThread.join();
-    restartAllThread = std::thread([this] {
+    restartAllThread.Restart([this] {
         std::lock_guard<std::mutex> list(listMutex);
         for (const auto& job : jobs)
             job->Start();
@@ -144,16 +138,22 @@ void CMsgManager::FetchManifest(const std::string& url, const ManifestCallback& 
     uint64_t generation = ++fetchGeneration;
     manifestUrl = url;
     manifestCallback = onManifest;
-    // An overtaken fetch runs to its own end and is joined at destruction; its result is dropped.
-    if (manifestThread.joinable())
-        earlierManifestThreads.push_back(std::move(manifestThread));
-    manifestThread = std::thread(&CMsgManager::ManifestThread, this, url, onManifest, generation);
+    // Overtaken fetches that have ended are joined here, so retries do not pile up threads.
+    std::erase_if(manifestThreads, [](const std::unique_ptr<CJoiningThread>& thread) {
+        if (!thread->Finished())
+            return false;
+        thread->Join();
+        return true;
+    });
+    manifestThreads.push_back(std::make_unique<CJoiningThread>(
+        [this, url, onManifest, generation] { ManifestThread(url, onManifest, generation); }));
 }
 
 void CMsgManager::AbandonManifest()
 {
-    std::lock_guard<std::mutex> guard(deliveryMutex);
+    // Marked before the wait, so that a fetch still probing its files gives up at once.
     abandoned = true;
+    std::lock_guard<std::mutex> guard(deliveryMutex);
 }
 
 bool CMsgManager::IsCurrentFetch(uint64_t generation) const
@@ -202,31 +202,30 @@ void CMsgManager::AddInstaller(const std::wstring& filePath)
         std::lock_guard<std::mutex> guard(driversMutex);
         maker = driverMaker;
     }
-    IOLInteract* driver = maker ? maker(spec, progressFile, filePath, onProgress)
-                                : OLInteractFactory::Instance()->CreateOLInteract(spec, progressFile, filePath,
-                                                                                  onProgress);
+    std::unique_ptr<IOLInteract> driver =
+        maker ? maker(spec, progressFile, filePath, onProgress)
+              : OLInteractFactory::Instance()->CreateOLInteract(spec, progressFile, filePath, onProgress);
     if (!driver)
         return;
     std::lock_guard<std::mutex> guard(driversMutex);
-    drivers.push_back(driver);
+    drivers.push_back(std::move(driver));
 }
 
 void CMsgManager::ClearInstallers()
 {
-    std::lock_guard<std::mutex> guard(driversMutex);
-    for (IOLInteract* driver : drivers)
-        delete driver;
-    drivers.clear();
+    std::deque<std::unique_ptr<IOLInteract>> dropped;
+    {
+        std::lock_guard<std::mutex> guard(driversMutex);
+        dropped.swap(drivers);
+    }
 }
 
 void CMsgManager::StartInstall()
 {
-    std::lock_guard<std::mutex> guard(installMutex);
-    if (installStarted)
+    if (shuttingDown || installStarted.exchange(true))
         return;
-    installStarted = true;
     stage = STAGE_INSTALLING;
-    installThread = std::thread(&CMsgManager::InstallLoop, this);
+    installThread.Start([this] { InstallLoop(); });
 }
 
 void CMsgManager::InstallLoop()
@@ -235,19 +234,18 @@ void CMsgManager::InstallLoop()
     std::wstring progressFile = context->GetWorkDir() + L"progress.txt";
     RemoveFile(progressFile);
     for (;;) {
-        IOLInteract* driver = nullptr;
+        std::unique_ptr<IOLInteract> driver;
         {
             std::lock_guard<std::mutex> guard(driversMutex);
             if (drivers.empty())
                 break;
-            driver = drivers.front();
+            driver = std::move(drivers.front());
             drivers.pop_front();
         }
         driver->Run();
         driver->WaitFinished();
         if (driver->GetStartOutcome() == START_REFUSED)
             DiscardRefusedDownload(driver->GetInstallerPath());
-        delete driver;
     }
     RemoveFile(progressFile);
     RemoveFile(progressFile + L"1");

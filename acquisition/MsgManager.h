@@ -8,8 +8,10 @@
 
 #include <boost/signals2.hpp>
 
-#include <condition_variable>
+#include "common/JoiningThread.h"
+
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -17,7 +19,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 class IOLInteract;
@@ -29,26 +30,35 @@ using ErrorSlot = std::function<void(const int&, const E_MSG_STEP&)>;
 // Receives the manifest map on the manifest thread; the answer is not used.
 using ManifestCallback = std::function<bool(const ManifestMap&)>;
 // Makes the driver for one file (spec, progress file, installer path, progress callable); null for none.
-using DriverMaker = std::function<IOLInteract*(const std::wstring&, const std::wstring&, const std::wstring&,
+using DriverMaker = std::function<std::unique_ptr<IOLInteract>(const std::wstring&, const std::wstring&, const std::wstring&,
                                                const std::function<void(const std::wstring&, const double&)>&)>;
+
+// The connections that Start() made; a receiver that may go away before the controller keeps them in
+// scoped_connections.
+struct _tagPipelineConnections {
+    boost::signals2::connection info, step, error;
+};
 
 class CMsgManager {
 public:
     // The process-wide controller, created on first use. Never null.
     static CMsgManager* Instance();
-    // The controller when it exists, else null; never creates it.
-    static CMsgManager* Existing();
-    // Deletes the controller (see the destructor); the entry point calls this before CFStream::DestroyInstance().
+    // A lease on the controller when it exists, else null; never creates it. The controller outlives the lease.
+    static std::shared_ptr<CMsgManager> Existing();
+    // Unpublishes the controller, waits for its leases and deletes it (see the destructor). Program exit goes
+    // through DestroyPipelineWorkers().
     static void DestroyInstance();
 
-    // Abandons a manifest still being fetched, stops running jobs, waits for a merge in progress, then joins
-    // the report, installation, stop-all, restart-all and manifest threads in that order.
+    // Abandons a manifest still being fetched (waiting for a delivery under way), joins the report, stop-all
+    // and restart-all threads, stops running jobs, waits for a merge in progress, then joins the installation
+    // thread and every manifest thread. Runs on the thread that destroys the controller, never on one of its own.
     ~CMsgManager();
     CMsgManager(const CMsgManager&) = delete;
     CMsgManager& operator=(const CMsgManager&) = delete;
 
-    // Connects the three slots, sets STAGE_DOWNLOADING and starts the report loop unless it runs already.
-    void Start(const InfoSlot& infoSlot, const StepSlot& stepSlot, const ErrorSlot& errorSlot);
+    // Connects the three slots (an empty one is skipped), sets STAGE_DOWNLOADING and starts the report loop
+    // unless it runs already; answers the connections made. The slots run on the emitting threads.
+    _tagPipelineConnections Start(const InfoSlot& infoSlot, const StepSlot& stepSlot, const ErrorSlot& errorSlot);
     // Ends the report loop and waits for it; a manifest result that has not been delivered yet is dropped.
     void Stop();
     // Points the job's callbacks at this controller and appends it. Every job of a run is added before Start().
@@ -67,7 +77,8 @@ public:
     void AddInstaller(const std::wstring& filePath);
     // Destroys the queued drivers.
     void ClearInstallers();
-    // Sets STAGE_INSTALLING and starts the installation thread (once per run; a second call does nothing).
+    // Sets STAGE_INSTALLING and starts the installation thread (once per run; a second call does nothing, and
+    // so does a call while the controller is being destroyed).
     void StartInstall();
     PipelineStage GetStage() const { return static_cast<PipelineStage>(stage.load()); }
 
@@ -101,8 +112,6 @@ private:
     // True while a manifest fetched under `generation` may still be delivered.
     bool IsCurrentFetch(uint64_t generation) const;
 
-    std::thread reportThread, stopAllThread, restartAllThread, manifestThread, installThread;
-    std::vector<std::thread> earlierManifestThreads;  // overtaken fetches; joined at destruction
     std::atomic<bool> stopFlag{false};
     std::mutex sleepMutex;               // the report loop's pause ends early when stopFlag is set
     std::condition_variable sleepWake;
@@ -114,14 +123,25 @@ private:
     std::atomic<int> stage{STAGE_IDLE};
     std::mutex completionMutex;
     bool completionHandled = false;
-    std::deque<IOLInteract*> drivers;
+    std::deque<std::unique_ptr<IOLInteract>> drivers;  // run and destroyed one by one by the installation thread
+    std::mutex driversMutex;                            // drivers, driverMaker
+    DriverMaker driverMaker;
+    std::atomic<bool> installStarted{false};
+    std::atomic<bool> shuttingDown{false};  // the destructor has begun
 
-    // Each guards starting and joining one of the threads, so a join never waits behind another kind.
-    std::mutex reportMutex, installMutex, stopAllMutex, restartAllMutex, manifestMutex;
+    std::mutex manifestMutex;                  // manifestUrl, manifestCallback, manifestThreads
     std::mutex deliveryMutex;                  // held while a manifest result is delivered
     std::atomic<uint64_t> fetchGeneration{0};  // the newest FetchManifest
     std::atomic<bool> abandoned{false};
-    std::mutex driversMutex;
-    DriverMaker driverMaker;
-    bool installStarted = false;
+
+    // Declared last: they end before the state their work uses is released.
+    CJoiningThread reportThread, installThread, stopAllThread, restartAllThread;
+    // Every manifest fetch not yet joined, the newest last; an overtaken fetch runs to its own end and its
+    // result is dropped.
+    std::vector<std::unique_ptr<CJoiningThread>> manifestThreads;
 };
+
+// Ends the run's workers for good, in the one order that works: the controller first (it stops the jobs and
+// waits for a merge under way, whose result calls back into it), then the merger. Called at program exit
+// before the network library and the install context go, and wherever a run is torn down as a whole.
+void DestroyPipelineWorkers();

@@ -1,5 +1,4 @@
 // restorix-setup: the online setup program.
-#include "acquisition/FStream.h"
 #include "acquisition/MsgManager.h"
 #include "anim_layout/AnimLayout.h"
 #include "app/ProcessShell.h"
@@ -49,8 +48,7 @@ int main()
     hooks.runDownloadWindow = [&downloadWindow] { downloadWindow = RunDownloadWindow(); };
     // Their destructors join the threads they own, so no worker outlives the clean-up.
     hooks.destroyWorkers = [&downloadWindow] {
-        CMsgManager::DestroyInstance();
-        CFStream::DestroyInstance();
+        DestroyPipelineWorkers();
         downloadWindow.reset();
     };
     return RunSetupProgram(hooks);

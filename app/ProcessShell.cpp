@@ -15,7 +15,7 @@ namespace {
 // allocating.
 bool CrashDumpPath(char* buffer, unsigned long capacity)
 {
-    CInstallPublic* context = CInstallPublic::Existing();
+    CInstallPublic* context = CInstallPublic::PeekForCrashHandler();
     if (!context || capacity < 2)
         return false;
     const std::wstring& folder = context->installDir;

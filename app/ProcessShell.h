@@ -8,7 +8,7 @@ struct _tagRunHooks {
     std::function<void(const std::wstring& skinFolder)> initToolkit;  // point the toolkit at the skin folder
     std::function<void()> runSetupWindow;     // create, show and run the setup window until it ends
     std::function<void()> runDownloadWindow;  // create at windowPos, show and run the download window
-    std::function<void()> destroyWorkers;     // delete the pipeline controller, then the part-file merger
+    std::function<void()> destroyWorkers;     // end the pipeline's workers (DestroyPipelineWorkers)
 };
 
 // libcurl's global set-up, the install context, the Downloads folder, the skin settings, DPI.

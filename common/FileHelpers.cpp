@@ -2,17 +2,35 @@
 
 #include "common/TextHelpers.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
 
 namespace {
 
-bool StatPath(const std::wstring& path, struct stat& st)
+// The status of what `path` names (links followed); false when it cannot be examined.
+bool StatusOf(const std::wstring& path, fs::file_status& status)
 {
     std::string native = NativePath(path);
-    return !native.empty() && ::stat(native.c_str(), &st) == 0;
+    if (native.empty())
+        return false;
+    std::error_code error;
+    status = fs::status(native, error);
+    return !error && fs::exists(status);
+}
+
+// The last-write time in whole seconds (rounded down, as the system's own seconds field is).
+bool WriteSeconds(const std::string& native, int64_t& seconds)
+{
+    std::error_code error;
+    fs::file_time_type stamp = fs::last_write_time(native, error);
+    if (error)
+        return false;
+    auto wall = fs::file_time_type::clock::to_sys(stamp);
+    seconds = std::chrono::floor<std::chrono::seconds>(wall).time_since_epoch().count();
+    return true;
 }
 
 } // namespace
@@ -21,20 +39,23 @@ std::string NativePath(const std::wstring& path) { return WideToUtf8(path); }
 
 bool IsExistingFile(const std::wstring& path)
 {
-    struct stat st {};
-    return StatPath(path, st) && !S_ISDIR(st.st_mode);
+    fs::file_status status;
+    return StatusOf(path, status) && !fs::is_directory(status);
 }
 
 bool IsExistingFolder(const std::wstring& path)
 {
-    struct stat st {};
-    return StatPath(path, st) && S_ISDIR(st.st_mode);
+    fs::file_status status;
+    return StatusOf(path, status) && fs::is_directory(status);
 }
 
 int64_t GetFileWriteTime(const std::wstring& path)
 {
-    struct stat st {};
-    return StatPath(path, st) ? static_cast<int64_t>(st.st_mtim.tv_sec) : 0;
+    int64_t seconds = 0;
+    fs::file_status status;
+    if (!StatusOf(path, status) || !WriteSeconds(NativePath(path), seconds))
+        return 0;
+    return seconds;
 }
 
 bool SetFileWriteTime(const std::wstring& path, int64_t seconds)
@@ -42,18 +63,20 @@ bool SetFileWriteTime(const std::wstring& path, int64_t seconds)
     std::string native = NativePath(path);
     if (native.empty())
         return false;
-    struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = static_cast<time_t>(seconds);
-    times[1].tv_nsec = 0;
-    return utimensat(AT_FDCWD, native.c_str(), times, 0) == 0;
+    std::chrono::sys_seconds wall{std::chrono::seconds(seconds)};
+    std::error_code error;
+    fs::last_write_time(native, fs::file_time_type::clock::from_sys(wall), error);
+    return !error;
 }
 
 int64_t GetFileSize(const std::wstring& path)
 {
-    struct stat st {};
-    return StatPath(path, st) ? static_cast<int64_t>(st.st_size) : -1;
+    fs::file_status status;
+    if (!StatusOf(path, status) || fs::is_directory(status))
+        return -1;
+    std::error_code error;
+    uintmax_t size = fs::file_size(NativePath(path), error);
+    return error ? -1 : static_cast<int64_t>(size);
 }
 
 bool RemoveFile(const std::wstring& path)
@@ -61,13 +84,24 @@ bool RemoveFile(const std::wstring& path)
     std::string native = NativePath(path);
     if (native.empty())
         return false;
-    return ::unlink(native.c_str()) == 0 || errno == ENOENT;
+    std::error_code error;
+    // A folder is not a file: it stays, as the system's file removal would leave it.
+    fs::file_status status = fs::symlink_status(native, error);
+    if (error)
+        return error == std::errc::no_such_file_or_directory;
+    if (fs::is_directory(status))
+        return false;
+    fs::remove(native, error);
+    return !error;
 }
 
 bool FileMatches(const std::wstring& path, int64_t time, uint64_t size)
 {
-    struct stat st {};
-    if (!StatPath(path, st) || S_ISDIR(st.st_mode))
+    fs::file_status status;
+    if (!StatusOf(path, status) || fs::is_directory(status))
         return false;
-    return static_cast<int64_t>(st.st_mtim.tv_sec) == time && static_cast<uint64_t>(st.st_size) == size;
+    int64_t seconds = 0;
+    std::error_code error;
+    uintmax_t bytes = fs::file_size(NativePath(path), error);
+    return !error && WriteSeconds(NativePath(path), seconds) && seconds == time && bytes == size;
 }

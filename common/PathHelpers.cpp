@@ -4,9 +4,9 @@
 #include "common/TextHelpers.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <sys/stat.h>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -65,9 +65,15 @@ bool CreateFolderChain(const std::wstring& path)
         if (native[pos - 1] == '/')
             continue;
         std::string prefix = native.substr(0, pos);
-        if (mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST)
+        std::error_code error;
+        if (std::filesystem::create_directory(prefix, error)) {
+            // Readable by everyone, writable by the user alone, whatever the creation mask allows beyond that.
+            std::filesystem::permissions(prefix,
+                                         std::filesystem::perms::group_write | std::filesystem::perms::others_write,
+                                         std::filesystem::perm_options::remove, error);
+        }
+        if (error)
             return false;
     }
-    struct stat st {};
-    return stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return IsExistingFolder(path);
 }

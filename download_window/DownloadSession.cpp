@@ -6,32 +6,56 @@
 #include "acquisition/MsgManager.h"
 #include "acquisition/SegmentPlan.h"
 #include "install_context/InstallPublic.h"
+#include "common/CallGate.h"
 #include "common/FileHelpers.h"
 #include "common/PathHelpers.h"
 #include "common/TextHelpers.h"
 #include "platform/SystemInfo.h"
+
+CDownloadSession::CDownloadSession(IDownloadView& view)
+    : CDownloadSession(view, *CMsgManager::Instance(), *CDownloadSettings::Instance(), *CInstallPublic::Instance(),
+                       DownloadTotals())
+{
+}
 
 namespace {
 
 // The run lock's file in the Downloads folder.
 constexpr const wchar_t* kRunLockName = L".restorix-setup.lock";
 
-std::string ThisMachinesManifest() { return CDownloadSettings::Instance()->GetManifestUrl(IsNative64BitSystem()); }
-
 } // namespace
 
-CDownloadSession::CDownloadSession(IDownloadView& view) : view_(view)
+CDownloadSession::CDownloadSession(IDownloadView& view, CMsgManager& controller, CDownloadSettings& settings,
+                                   CInstallPublic& context, _tagDownloadTotals& totals)
+    : view_(view), controller_(controller), settings_(settings), context_(context), totals_(totals),
+      gate_(std::make_shared<CCallGate>())
 {
     // The server and the extra trust anchors come from the skin's settings file, read at start-up.
-    const std::wstring& configPath = CInstallPublic::Instance()->configPath;
-    if (!configPath.empty())
-        CDownloadSettings::Instance()->Load(configPath);
+    if (!context_.configPath.empty())
+        settings_.Load(context_.configPath);
+}
+
+CDownloadSession::~CDownloadSession()
+{
+    gate_->Close();
+    std::lock_guard<std::mutex> guard(planLock_);
+    infoConnection_.disconnect();
+    stepConnection_.disconnect();
+    errorConnection_.disconnect();
+}
+
+std::string CDownloadSession::ThisMachinesManifest() const
+{
+    return settings_.GetManifestUrl(IsNative64BitSystem());
 }
 
 void CDownloadSession::DownloadRequest()
 {
-    CMsgManager::Instance()->FetchManifest(ThisMachinesManifest(),
-                                           [this](const ManifestMap& manifest) { return OnManifest(manifest); });
+    controller_.FetchManifest(ThisMachinesManifest(), [this, gate = gate_](const ManifestMap& manifest) {
+        bool accepted = false;
+        gate->Pass([&] { accepted = OnManifest(manifest); });
+        return accepted;
+    });
 }
 
 bool CDownloadSession::RejectManifest()
@@ -41,9 +65,9 @@ bool CDownloadSession::RejectManifest()
         manifestUrl.clear();
         downloadJobs.clear();
     }
-    CMsgManager::Instance()->ClearInstallers();
-    DownloadTotals().totalBytes = 0;
-    DownloadTotals().fileCount = 0;
+    controller_.ClearInstallers();
+    totals_.totalBytes = 0;
+    totals_.fileCount = 0;
     view_.PostDownloadFailed(0);
     return false;
 }
@@ -81,7 +105,7 @@ bool CDownloadSession::OnManifest(const ManifestMap& manifest)
             currentFileSize = size;
         }
         if (FileMatches(target, LookupRemoteFileTime(WideToUtf8(name)), size)) {
-            CMsgManager::Instance()->AddInstaller(target);
+            controller_.AddInstaller(target);
         } else {
             allPresent = false;
             PlanFile(address, name);
@@ -94,7 +118,7 @@ bool CDownloadSession::OnManifest(const ManifestMap& manifest)
 
 void CDownloadSession::PlanFile(const std::string& address, const std::wstring& name)
 {
-    _tagDownloadTotals& totals = DownloadTotals();
+    _tagDownloadTotals& totals = totals_;
     std::lock_guard<std::mutex> guard(planLock_);
     totals.totalBytes += currentFileSize;
     int count = ++totals.fileCount;
@@ -112,33 +136,44 @@ void CDownloadSession::PlanFile(const std::string& address, const std::wstring& 
 
 void CDownloadSession::StartPipeline(bool allPresent)
 {
-    CMsgManager* controller = CMsgManager::Instance();
-    auto info = [this](const _tagDownloadInfo& record) { OnDownloadInfo(record); };
-    auto step = [this](const std::map<std::wstring, std::wstring>& files, const E_MSG_STEP& value) {
-        OnStep(files, value);
+    // The slots hold the gate, not the session alone: a signal under way when the session goes finds it closed.
+    auto info = [this, gate = gate_](const _tagDownloadInfo& record) {
+        gate->Pass([&] { OnDownloadInfo(record); });
     };
-    auto error = [this](const int& code, const E_MSG_STEP& value) { OnError(code, value); };
+    auto step = [this, gate = gate_](const std::map<std::wstring, std::wstring>& files, const E_MSG_STEP& value) {
+        gate->Pass([&] { OnStep(files, value); });
+    };
+    auto error = [this, gate = gate_](const int& code, const E_MSG_STEP& value) {
+        gate->Pass([&] { OnError(code, value); });
+    };
+    auto connect = [&] {
+        _tagPipelineConnections made = controller_.Start(info, step, error);
+        std::lock_guard<std::mutex> guard(planLock_);
+        infoConnection_ = made.info;
+        stepConnection_ = made.step;
+        errorConnection_ = made.error;
+    };
     if (allPresent) {
         view_.PostPrepareInstall();
-        controller->Start(info, step, error);
-        controller->StartInstall();
+        connect();
+        controller_.StartInstall();
         return;
     }
     // Every job joins the controller's list before the first one starts: a small file that finished while
     // later jobs were still being added would otherwise be merged alone, and the rest never.
     std::vector<std::shared_ptr<CDownloadFile>> jobs = GetDownloadJobs();
     for (const auto& job : jobs)
-        controller->AddDownload(job);
+        controller_.AddDownload(job);
     for (const auto& job : jobs)
         job->Start();
-    controller->Start(info, step, error);
+    connect();
 }
 
 bool CDownloadSession::RestartDownloads()
 {
     if (GetManifestUrl().empty())
         return false;
-    CMsgManager::Instance()->RestartAllDownloads();
+    controller_.RestartAllDownloads();
     return true;
 }
 
@@ -152,7 +187,7 @@ void CDownloadSession::StopRunningJobs()
 
 void CDownloadSession::EndRun()
 {
-    CMsgManager::Instance()->Stop();
+    controller_.Stop();
     StopRunningJobs();
     std::lock_guard<std::mutex> guard(runLockGuard_);
     runLock_.Unlock();

@@ -9,6 +9,8 @@
 #include "platform/FolderLock.h"
 
 #include <atomic>
+#include <boost/signals2/connection.hpp>
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -16,15 +18,29 @@
 #include <string>
 #include <vector>
 
+class CCallGate;
+class CDownloadSettings;
+class CInstallPublic;
+class CMsgManager;
+struct _tagDownloadTotals;
+
 class CDownloadSession {
 public:
-    // `view` receives the posts and must outlive the session's run (the controller's destruction ends it).
-    // Reads the download settings from the install context's settings file when one was loaded.
+    // A session on the process-wide controller, download settings, install context and download totals.
     explicit CDownloadSession(IDownloadView& view);
+    // A session on the given objects, which must outlive it; `view` receives the posts. Reads the download
+    // settings from the context's settings file when one was loaded.
+    CDownloadSession(IDownloadView& view, CMsgManager& controller, CDownloadSettings& settings,
+                     CInstallPublic& context, _tagDownloadTotals& totals);
+    // Disconnects from the controller and waits for a call into the session that is under way on another
+    // thread; from then on the controller's signals and a manifest that arrives late reach nothing here.
+    // Must not run on a thread that is inside such a call.
+    ~CDownloadSession();
     CDownloadSession(const CDownloadSession&) = delete;
     CDownloadSession& operator=(const CDownloadSession&) = delete;
 
-    // Asks the controller for this machine's manifest; OnManifest receives it on the manifest thread.
+    // Asks the controller for this machine's manifest; OnManifest receives it on the manifest thread unless
+    // the session has gone by then.
     void DownloadRequest();
     // The manifest callback (manifest thread). Rejects an empty manifest, an entry without a size, an address
     // without a usable file name and two addresses that would write one file (posting the failure, false);
@@ -34,6 +50,7 @@ public:
     // Adds the segment jobs of one file of currentFileSize bytes to downloadJobs, in segment order.
     void PlanFile(const std::string& address, const std::wstring& name);
     // Starts the run: installation at once when nothing needs downloading, else every job and the report loop.
+    // Connects the session's slots; the session keeps the connections.
     void StartPipeline(bool allPresent);
 
     // The retry button after a failure: restarts the jobs when a manifest was accepted (true: restart the
@@ -62,12 +79,19 @@ public:
 private:
     // Resets the plan after a rejection and posts the failure.
     bool RejectManifest();
+    std::string ThisMachinesManifest() const;
 
     // Takes the Downloads folder's run lock for this session (kept until EndRun or destruction).
     bool HoldDownloadsFolder();
 
     IDownloadView& view_;
-    mutable std::mutex planLock_;  // downloadJobs, manifestUrl, currentFileSize
+    CMsgManager& controller_;
+    CDownloadSettings& settings_;
+    CInstallPublic& context_;
+    _tagDownloadTotals& totals_;
+    // Every call that another thread makes into the session passes through it; closed by the destructor.
+    std::shared_ptr<CCallGate> gate_;
+    mutable std::mutex planLock_;  // downloadJobs, manifestUrl, currentFileSize, the connections
     std::vector<std::shared_ptr<CDownloadFile>> downloadJobs;
     mutable std::mutex infoLock_;
     _tagDownloadInfo latestInfo;
@@ -76,4 +100,5 @@ private:
     std::mutex runLockGuard_;  // runLock_
     CFolderLock runLock_;
     std::atomic<E_FOLDER_LOCK> lockRefusal_{FOLDER_LOCK_HELD};
+    boost::signals2::scoped_connection infoConnection_, stepConnection_, errorConnection_;
 };

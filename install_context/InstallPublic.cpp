@@ -3,6 +3,7 @@
 #include "common/PathHelpers.h"
 #include "common/Singleton.h"
 #include "common/TextHelpers.h"
+#include "platform/FileAccess.h"
 #include "platform/Folders.h"
 #include "platform/Registry.h"
 
@@ -10,7 +11,8 @@ namespace {
 
 using Holder = CSingletonHolder<CInstallPublic>;
 
-// A value whose UTF-16 form with terminator exceeds this counts as absent (the Windows query's buffer).
+// The longest installed location taken from the uninstall entry, in bytes of UTF-16 with its terminator;
+// a longer value counts as absent.
 constexpr size_t kInstallLocationMaxBytes = 255;
 
 } // namespace
@@ -27,7 +29,8 @@ CInstallPublic::~CInstallPublic()
 }
 
 CInstallPublic* CInstallPublic::Instance() { return Holder::Instance(); }
-CInstallPublic* CInstallPublic::Existing() { return Holder::Existing(); }
+std::shared_ptr<CInstallPublic> CInstallPublic::Existing() { return Holder::Existing(); }
+CInstallPublic* CInstallPublic::PeekForCrashHandler() { return Holder::PeekForCrashHandler(); }
 void CInstallPublic::DestroyInstance() { Holder::Destroy(); }
 
 bool CInstallPublic::OpenSingleInstanceMapping(const std::wstring& name)

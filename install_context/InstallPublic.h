@@ -1,10 +1,13 @@
 #pragma once
 // The one process-wide record of a setup run: choices, folders, links, skin settings and the
-// single-instance object. Fields are plain data; no lock guards them (see the threading note in README).
+// single-instance object. Fields are plain data and no lock guards them: start-up and the setup window write
+// them before any worker thread exists, and during the run a field is written by one worker before it reports
+// (the remote file times have a lock of their own beside the manifest reader).
 #include "platform/SingleInstance.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 struct _tagWindowPos {
@@ -21,9 +24,11 @@ public:
 
     // The shared context, created on first use. Never null.
     static CInstallPublic* Instance();
-    // The shared context when it exists, else null (never creates it).
-    static CInstallPublic* Existing();
-    // Deletes the shared context under its lock and clears the pointer.
+    // A lease on the shared context when it exists, else null (never creates it); the context outlives it.
+    static std::shared_ptr<CInstallPublic> Existing();
+    // The shared context without a lease, for the fatal-signal handler only; null when there is none.
+    static CInstallPublic* PeekForCrashHandler();
+    // Unpublishes the shared context, waits for its leases to be given back and deletes it.
     static void DestroyInstance();
 
     // True when another running process holds the named object; otherwise claims it (or fails to, which

@@ -7,19 +7,17 @@
 #include "installation/InstallerTrust.h"
 #include "installation/ProgressFile.h"
 #include "platform/CommandLine.h"
+#include "platform/FileAccess.h"
 #include "platform/KillProcess.h"
 #include "platform/Process.h"
 #include "platform/RegularFile.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cwctype>
-#include <fcntl.h>
 #include <locale.h>
 #include <mutex>
-#include <unistd.h>
 
 namespace {
 
@@ -30,29 +28,20 @@ std::mutex& ReaderLock()
     return lock;
 }
 
-// Copies the regular file `from` (at most kMaxProgressFileBytes) to `to`, failing when `to` exists. A FIFO or a
-// device planted at `from` fails at once instead of blocking the poller or filling the work folder.
-bool CopyNew(const std::wstring& from, const std::string& to)
+// Copies the regular file `from` (at most kMaxProgressFileBytes) to a new file `to` that only this user may
+// read, failing when `to` exists. A FIFO or a device planted at `from` fails at once instead of blocking the
+// poller or filling the work folder.
+bool CopyNew(const std::wstring& from, const std::wstring& to)
 {
     std::string bytes;
     std::string error;
     if (ReadRegularFile(from, kMaxProgressFileBytes, bytes, error) != READ_OK)
         return false;
-    int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (out < 0)
+    CPlatformFile out;
+    if (!out.CreateNewPrivate(to))
         return false;
-    bool ok = true;
-    size_t written = 0;
-    while (ok && written < bytes.size()) {
-        ssize_t n = write(out, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            written += static_cast<size_t>(n);
-    }
-    ok = close(out) == 0 && ok;
-    return ok;
+    bool written = out.Write(bytes);
+    return out.Close() && written;
 }
 
 std::wstring Lower(const std::wstring& text)
@@ -146,8 +135,8 @@ double CConfigOLInteract::GetPercent()
     double value = 0;
     {
         std::lock_guard<std::mutex> guard(ReaderLock());
-        std::string copy = NativePath(progressFile + L"1");
-        unlink(copy.c_str());
+        const std::wstring copy = progressFile + L"1";
+        RemoveFile(copy);
         if (!CopyNew(progressFile, copy))
             return 0;
         std::string text;

@@ -4,6 +4,7 @@
 #include "common/TextHelpers.h"
 #include "installation/ChainerSection.h"
 #include "installation/InstallerTrust.h"
+#include "platform/ChildReaper.h"
 #include "platform/CommandLine.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
@@ -11,7 +12,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cwctype>
-#include <thread>
 
 namespace {
 
@@ -123,7 +123,7 @@ bool CCInnosetupOLInteract::Run()
 
     // The chainee may still be on its way out after setting its flags; reap it without holding up the run.
     if (!ProcessEnded())
-        std::thread([pid] { WaitProcess(pid); }).detach();
+        ReapWhenEnded(pid);
     return true;
 }
 

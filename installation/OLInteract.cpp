@@ -60,9 +60,10 @@ void SplitDriverSpec(const std::wstring& spec, std::wstring& className, std::wst
     label = spec.substr(comma + 1);
 }
 
-IOLInteract* OLInteractFactory::CreateOLInteract(const std::wstring& spec, const std::wstring& progressFile,
-                                                 const std::wstring& installerPath,
-                                                 const ProgressCallback& onProgress)
+std::unique_ptr<IOLInteract> OLInteractFactory::CreateOLInteract(const std::wstring& spec,
+                                                                 const std::wstring& progressFile,
+                                                                 const std::wstring& installerPath,
+                                                                 const ProgressCallback& onProgress)
 {
     std::wstring className;
     std::wstring label;
@@ -76,7 +77,7 @@ IOLInteract* OLInteractFactory::CreateOLInteract(const std::wstring& spec, const
         creator = it->second;
     }
     // The creator runs outside the lock: a driver's construction may take time (the chainer's named objects).
-    return creator ? creator(installerPath, progressFile, label, onProgress) : nullptr;
+    return std::unique_ptr<IOLInteract>(creator ? creator(installerPath, progressFile, label, onProgress) : nullptr);
 }
 
 void OLInteractFactory::Register(const std::wstring& className, const OLInteractCreator& creator)

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -66,8 +67,8 @@ public:
     // The process-wide registry, created on first use with its two entries. Never null.
     static OLInteractFactory* Instance();
     // Splits the driver spec ("Class" or "Class,label"), looks the class up and calls its creator. Null for an
-    // unknown class name, including an empty spec; the caller owns the result.
-    IOLInteract* CreateOLInteract(const std::wstring& spec, const std::wstring& progressFile,
+    // unknown class name, including an empty spec. Thread-safe; the creator runs on the calling thread.
+    std::unique_ptr<IOLInteract> CreateOLInteract(const std::wstring& spec, const std::wstring& progressFile,
                                   const std::wstring& installerPath, const ProgressCallback& onProgress);
     // Adds or replaces a creator (tests register stand-in drivers this way).
     void Register(const std::wstring& className, const OLInteractCreator& creator);

@@ -27,7 +27,7 @@ public:
     // Reads a value of any type; nothing when the key or the value is missing or the hive unreadable.
     static std::optional<_tagRegValue> QueryValue(E_REG_HIVE hive, const std::wstring& key, const std::wstring& name);
     // Reads a REG_SZ value whose UTF-16 form with its terminator fits in `maxBytes` bytes. Nothing when the value
-    // is missing, not text, or too long for the limit (as a Windows query with that buffer size fails).
+    // is missing, not text, or too long for the limit.
     static std::optional<std::wstring> QueryString(E_REG_HIVE hive, const std::wstring& key, const std::wstring& name,
                                                    size_t maxBytes = SIZE_MAX);
     // Reads a REG_DWORD value; nothing when missing or of another type.

@@ -1,6 +1,6 @@
 #pragma once
-// Commands of restorix-tool. Each command lives in its own file under tools/commands/ and registers itself
-// with RSX_TOOL_COMMAND; the tool's main dispatches on the first argument.
+// Commands of restorix-tool. The files under tools/commands/ each hold the commands of one subject and register
+// them with RSX_TOOL_COMMAND; the tool's main dispatches on the first argument.
 #include <string>
 #include <vector>
 

@@ -2,11 +2,11 @@
 
 #include "common/PathHelpers.h"
 #include "common/TextHelpers.h"
+#include "platform/ChildReaper.h"
 #include "platform/FindProgram.h"
 #include "platform/Process.h"
 
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -24,13 +24,13 @@ bool IsWebLink(const std::wstring& target)
     return StartsWith(lower, L"http://") || StartsWith(lower, L"https://");
 }
 
-// The started process belongs to nobody who waits for it; reap it so it leaves no zombie.
-bool StartDetached(const _tagProcessStart& start)
+// The started process belongs to nobody who waits for it; the reaper collects it.
+bool StartUnwaited(const _tagProcessStart& start)
 {
     int pid = StartProcess(start);
     if (pid <= 0)
         return false;
-    std::thread([pid] { WaitProcess(pid); }).detach();
+    ReapWhenEnded(pid);
     return true;
 }
 
@@ -53,7 +53,7 @@ bool ShellOpen(const std::wstring& target, const std::wstring& workingFolder)
             std::wstring folder = workingFolder.empty() ? ParentFolder(target) : workingFolder;
             start.workingFolder = folder.empty() ? std::string("/") : WideToUtf8(folder);
             start.hidden = false;
-            return StartDetached(start);
+            return StartUnwaited(start);
         }
     } else if (!IsWebLink(target)) {
         return false;
@@ -63,5 +63,5 @@ bool ShellOpen(const std::wstring& target, const std::wstring& workingFolder)
         return false;
     _tagProcessStart start;
     start.argv = {opener, native};
-    return StartDetached(start);
+    return StartUnwaited(start);
 }

@@ -16,8 +16,11 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 using namespace acqtest;
@@ -39,6 +42,11 @@ public:
         std::unique_lock<std::mutex> lock(m_);
         return cv_.wait_for(lock, std::chrono::seconds(120),
                             [&] { return std::find(events_.begin(), events_.end(), event) != events_.end(); });
+    }
+    size_t Count()
+    {
+        std::lock_guard<std::mutex> g(m_);
+        return events_.size();
     }
     // The events other than progress records.
     std::vector<std::string> Steps()
@@ -124,8 +132,7 @@ protected:
         CMsgManager::Instance()->FetchManifest(manifestUrl,
                                                [&](const ManifestMap& map) { return session.OnManifest(map); });
         EXPECT_TRUE(view.WaitFor(endEvent));
-        CMsgManager::DestroyInstance();
-        CFStream::DestroyInstance();
+        DestroyPipelineWorkers();
         return view.Steps();
     }
 
@@ -327,4 +334,63 @@ TEST_F(AcquisitionPipeline, ManifestThatArrivesAfterItsRunWasAbandonedStartsNoth
     ASSERT_EQ(delivered.size(), 1u);
     ASSERT_EQ(delivered[0].size(), 1u);
     EXPECT_EQ(delivered[0].begin()->second, 2000u);
+}
+
+TEST_F(AcquisitionPipeline, DestroyedSessionHearsNothingMoreWhileTheControllerSignals)
+{
+    CRecordingView view;
+    auto session = std::make_unique<CDownloadSession>(view);
+    session->StartPipeline(false);  // nothing planned: only the slots are connected and the report loop runs
+    CMsgManager* controller = CMsgManager::Instance();
+    std::atomic<bool> sessionGone{false};
+    std::atomic<int> emittedAfter{0};
+    std::thread emitter([&] {
+        while (emittedAfter < 2000) {
+            controller->OnInstallProgress(L"", 50.0);
+            controller->OnJobError(7);
+            if (sessionGone)
+                ++emittedAfter;
+        }
+    });
+    ASSERT_TRUE(view.WaitFor("failed1"));
+    session.reset();  // while the emitter is inside the signals
+    size_t postsAtDestruction = view.Count();
+    sessionGone = true;
+    emitter.join();
+    EXPECT_EQ(view.Count(), postsAtDestruction);
+    CMsgManager::DestroyInstance();
+}
+
+TEST_F(AcquisitionPipeline, ControllerDestroyedWhileItsManifestIsDeliveredStillEnds)
+{
+    std::string file = UniqueName("exit") + ".run";
+    std::string fileUrl = ServeFromNginx(file, RandomBytes(3000000));
+    std::string manifestName = UniqueName("exit") + ".ini";
+    WriteFile(Servers().state + "/logs/manifests/" + manifestName, "url=" + fileUrl);
+    CRecordingView view;
+    CDownloadSession session(view);
+    std::promise<void> delivering;
+    // The window closed while the manifest was on its way: the exit's teardown starts while the result is
+    // being handed over, and the hand-over goes on into the controller under destruction.
+    CMsgManager::Instance()->FetchManifest(FaultUrl("slowmanifest/300/" + manifestName), [&](const ManifestMap& map) {
+        delivering.set_value();
+        while (CMsgManager::Existing())
+            std::this_thread::yield();
+        return session.OnManifest(map);
+    });
+    std::future<void> delivered = delivering.get_future();
+    ASSERT_EQ(delivered.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    std::promise<void> destroyed;
+    std::thread teardown([&] {
+        DestroyPipelineWorkers();
+        destroyed.set_value();
+    });
+    if (destroyed.get_future().wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
+        std::fprintf(stderr, "the teardown hangs\n");
+        std::abort();
+    }
+    teardown.join();
+    for (const auto& job : session.GetDownloadJobs())
+        EXPECT_FALSE(job->IsWorkerAlive());
+    EXPECT_TRUE(Runs().empty());
 }

@@ -37,7 +37,7 @@ TEST(InstallPublic, InstanceIsSharedAndStartsFresh)
     CInstallPublic* shared = CInstallPublic::Instance();
     ASSERT_NE(shared, nullptr);
     EXPECT_EQ(CInstallPublic::Instance(), shared);
-    EXPECT_EQ(CInstallPublic::Existing(), shared);
+    EXPECT_EQ(CInstallPublic::Existing().get(), shared);
     EXPECT_EQ(shared->installDir, L"/opt");
     EXPECT_EQ(shared->installerLanguage, L"english");
     shared->choice = 2;

@@ -11,6 +11,7 @@
 #include "acquisition/SegmentPlan.h"
 #include "download_window/DownloadSession.h"
 #include "platform/RegularFile.h"
+#include "installation/OLInteract.h"
 #include "platform/SystemInfo.h"
 #include "tools/Json.h"
 #include "tools/ServerChecks.h"
@@ -130,7 +131,7 @@ int RunDownload(const std::vector<std::string>& args)
     CDownloadSession session(view);
     CMsgManager* controller = CMsgManager::Instance();
     // Files are fetched and joined here; nothing is installed.
-    controller->SetDriverMaker([](auto&&...) -> IOLInteract* { return nullptr; });
+    controller->SetDriverMaker([](auto&&...) -> std::unique_ptr<IOLInteract> { return nullptr; });
     std::mutex resultLock;
     ManifestMap manifest;
     std::vector<int> jobErrors;
@@ -165,8 +166,7 @@ int RunDownload(const std::vector<std::string>& args)
     std::fprintf(stderr, "\r\033[K");
     session.EndRun();
     std::vector<std::shared_ptr<CDownloadFile>> jobs = session.GetDownloadJobs();
-    CMsgManager::DestroyInstance();
-    CFStream::DestroyInstance();
+    DestroyPipelineWorkers();
 
     std::lock_guard<std::mutex> guard(resultLock);
     if (failed) {
