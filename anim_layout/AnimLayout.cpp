@@ -80,6 +80,8 @@ bool AnimLayout::Play(std::uint32_t effectNumber)
 {
     if (playing || !m_pManager || !effectManager)
         return false;
+    // The rectangle must be the one the capture is laid out with.
+    m_pManager->UpdateLayout();
     BitmapPtr capture(CRenderEngine::GenerateBitmap(m_pManager, this, m_rcItem));
     BYTE* bits = CRenderEngine::GetBitmapBits(capture.get());
     if (!bits)

@@ -271,7 +271,7 @@ TEST_F(AnimLayoutWindow, AWindowDestroyedByAPaintDuringThePlayTakesTheControlWit
     EXPECT_LE(readings - readingsAtDestruction, 1) << "the loop went on after the window had gone";
 }
 
-TEST_F(AnimLayoutWindow, AWindowDestroyedDuringThePlayEndsItAndTheControlPaintsNormallyAgain)
+TEST_F(AnimLayoutWindow, AWindowDestroyedDuringThePlayEndsItAndLeavesTheControlIdle)
 {
     frame_->deleteOnFinal = false;
     std::unique_ptr<CAnimFrame> keep(frame_);
