@@ -33,7 +33,8 @@ public:
     // Removes every animation without callbacks; always true.
     virtual bool RemoveAllAnimations() = 0;
     // Plays every animation to its end, blocking; false at once for a null callback, else true.
-    // Callbacks run on this thread; they must not add or remove animations of the running list.
+    // Callbacks run on this thread. They must not add animations; OnEffectDraw and OnEffectEnd may remove
+    // them (the loop then ends once the list is empty), OnEffectBegin must not.
     virtual bool RunAnimations(IUIEffectCallBack* callback) = 0;
     virtual ~IUIEffect() = default;
 };

@@ -578,7 +578,9 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
     lRes = 0;
     switch (uMsg) {
     case WM_PAINT: {
-        cairo_surface_t* picture = PaintNow();
+        RECT rc;
+        cairo_surface_t* picture =
+            m_hWndPaint && WindowSystem::GetPaintRect(m_hWndPaint, &rc) ? PaintNow(rc) : PaintNow();
         if (picture && m_hWndPaint)
             WindowSystem::Present(m_hWndPaint, picture);
         return true;
@@ -636,7 +638,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
     }
 }
 
-void CPaintManagerUI::ApplyRegionMask(cairo_surface_t* surface) const
+void CPaintManagerUI::ApplyRegionMask(cairo_surface_t* surface, const RECT* clip) const
 {
     _tagRegion region;
     if (m_hWndPaint) {
@@ -651,6 +653,11 @@ void CPaintManagerUI::ApplyRegionMask(cairo_surface_t* surface) const
         region.ellipseHeight = m_szRoundCorner.cy;
     }
     cairo_t* cr = cairo_create(surface);
+    // Masking an area twice would thin the region's soft edge again, so a partial paint masks only itself.
+    if (clip) {
+        cairo_rectangle(cr, clip->left, clip->top, clip->right - clip->left, clip->bottom - clip->top);
+        cairo_clip(cr);
+    }
     cairo_set_operator(cr, CAIRO_OPERATOR_DEST_IN);
     RECT inside{region.rc.left, region.rc.top, region.rc.right - 1, region.rc.bottom - 1};
     CRenderEngine::FillRoundRect(cr, inside, region.ellipseWidth, region.ellipseHeight, 0xFF000000);
@@ -669,19 +676,41 @@ cairo_surface_t* CPaintManagerUI::PaintNow()
         m_backBuffer = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.cx, size.cy);
     }
     UpdateLayout();
-    cairo_t* cr = cairo_create(m_backBuffer);
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     RECT client{0, 0, size.cx, size.cy};
-    if (m_pRoot)
-        m_pRoot->DoPaint(cr, client);
-    if (m_pDropDown)
-        m_pDropDown->PaintDropDown(cr);
-    cairo_destroy(cr);
+    PaintInto(client);
     ApplyRegionMask(m_backBuffer);
     cairo_surface_flush(m_backBuffer);
     return m_backBuffer;
+}
+
+cairo_surface_t* CPaintManagerUI::PaintNow(const RECT& rc)
+{
+    SIZE size = GetClientSize();
+    RECT client{0, 0, size.cx, size.cy}, area;
+    if (!m_backBuffer || m_bUpdateNeeded || (m_pRoot && !(m_pRoot->GetPos() == client)) ||
+        cairo_image_surface_get_width(m_backBuffer) != size.cx || cairo_image_surface_get_height(m_backBuffer) != size.cy)
+        return PaintNow();
+    if (!IntersectRect(&area, &rc, &client))
+        return m_backBuffer;
+    PaintInto(area);
+    ApplyRegionMask(m_backBuffer, &area);
+    cairo_surface_flush(m_backBuffer);
+    return m_backBuffer;
+}
+
+void CPaintManagerUI::PaintInto(const RECT& rc)
+{
+    cairo_t* cr = cairo_create(m_backBuffer);
+    cairo_rectangle(cr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+    cairo_clip(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    if (m_pRoot)
+        m_pRoot->DoPaint(cr, rc);
+    if (m_pDropDown)
+        m_pDropDown->PaintDropDown(cr);
+    cairo_destroy(cr);
 }
 
 bool CPaintManagerUI::SaveToPng(const std::string& path)

@@ -186,6 +186,9 @@ public:
     // Lays out when needed and paints the whole tree into the window's picture; returns that picture
     // (owned by the manager, client size, premultiplied ARGB32), or null when there is nothing to paint.
     cairo_surface_t* PaintNow();
+    // Like PaintNow, but repaints only the client rectangle `rc` of the picture when the picture is current
+    // otherwise (same size, layout up to date); everything else keeps what the last paint left there.
+    cairo_surface_t* PaintNow(const RECT& rc);
     // Paints the tree and writes the picture to a PNG file; false on any failure.
     bool SaveToPng(const std::string& path);
 
@@ -196,7 +199,10 @@ public:
 private:
     void DispatchMouse(UINT uMsg, WPARAM wParam, LPARAM lParam);
     void SetHot(CControlUI* pControl, POINT pt);
-    void ApplyRegionMask(cairo_surface_t* surface) const;
+    // Makes the picture transparent outside the window's region, within `clip` only when given.
+    void ApplyRegionMask(cairo_surface_t* surface, const RECT* clip = nullptr) const;
+    // Paints the tree within `rc` of the back buffer (cleared first there).
+    void PaintInto(const RECT& rc);
 
     HWND m_hWndPaint = nullptr;
     CControlUI* m_pRoot = nullptr;

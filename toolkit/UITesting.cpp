@@ -90,6 +90,11 @@ DWORD GetPixel(HWND hWnd, int x, int y)
     return (a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF);
 }
 
+void SetPresentHook(std::function<void(HWND hWnd, HBITMAP picture)> hook)
+{
+    WindowSystem::SetPresentHook(std::move(hook));
+}
+
 void SetIdleHook(std::function<void()> hook)
 {
     WindowSystem::SetIdleHook(std::move(hook));

@@ -37,6 +37,9 @@ bool CaptureWindow(HWND hWnd, const std::string& pngPath);
 // The pixel (0xAARRGGBB, not premultiplied) of the window's current picture at the client point; 0 when
 // outside or dead.
 DWORD GetPixel(HWND hWnd, int x, int y);
+// Called with every picture a window shows (premultiplied ARGB32 of the client size, owned by the window's
+// paint manager and valid during the call only), right after it is shown. An empty function removes it.
+void SetPresentHook(std::function<void(HWND hWnd, HBITMAP picture)> hook);
 // Called by every message loop when no message is waiting, before it sleeps; the hook may post messages
 // or inject input. An empty function removes the hook.
 void SetIdleHook(std::function<void()> hook);

@@ -10,6 +10,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -31,6 +32,12 @@ struct _tagWindowRecord {
     bool iconic = false;
     bool destroying = false;
     bool invalid = true;
+    // The area to repaint while `invalid`: all of the client area, or the union of the rectangles invalidated.
+    bool dirtyAll = true;
+    RECT dirty;
+    // The area the WM_PAINT being handled repaints (GetPaintRect).
+    bool paintAll = true;
+    RECT paintRect;
     bool hasRegion = false;
     bool endSessionSent = false;
     _tagRegion region;
@@ -70,6 +77,31 @@ _tagWindowRecord* Find(HWND hWnd)
     return it == windows.end() ? nullptr : &it->second;
 }
 
+// Adds a rectangle (null: the whole client area) to the window's area to repaint.
+void MarkInvalid(_tagWindowRecord& rec, const RECT* rc = nullptr)
+{
+    if (!rc) {
+        rec.dirtyAll = true;
+    } else if (!rec.invalid) {
+        rec.dirtyAll = false;
+        rec.dirty = *rc;
+    } else if (!rec.dirtyAll) {
+        rec.dirty = RECT{std::min(rec.dirty.left, rc->left), std::min(rec.dirty.top, rc->top),
+                         std::max(rec.dirty.right, rc->right), std::max(rec.dirty.bottom, rc->bottom)};
+    }
+    rec.invalid = true;
+}
+
+// A WM_PAINT is about to be handled: it repaints the area collected so far (all of it when the paint was
+// not asked for by an invalidation).
+void BeginPaint(_tagWindowRecord& rec)
+{
+    rec.paintAll = !rec.invalid || rec.dirtyAll;
+    rec.paintRect = rec.dirty;
+    rec.invalid = false;
+    rec.dirtyAll = true;
+}
+
 bool IsInputMessage(UINT msg)
 {
     return (msg >= WM_KEYDOWN && msg <= 0x0109) || (msg >= WM_MOUSEMOVE && msg <= 0x020E) || msg == WM_MOUSELEAVE;
@@ -105,12 +137,12 @@ void OnBackendEvent(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
         rec->rect.right = rec->rect.left + w;
         rec->rect.bottom = rec->rect.top + h;
     } else if (msg == WM_PAINT) {
-        rec->invalid = true;
+        MarkInvalid(*rec);
         return;
     } else if (msg == WM_SIZE) {
         rec->iconic = wParam == SIZE_MINIMIZED;
         if (!rec->iconic)
-            rec->invalid = true;
+            MarkInvalid(*rec);
         lParam = MAKELPARAM(rec->rect.right - rec->rect.left, rec->rect.bottom - rec->rect.top);
     }
     CMessageQueue::Instance().Post(hWnd, msg, wParam, lParam);
@@ -204,6 +236,14 @@ bool GetRegion(HWND hWnd, _tagRegion* region)
     return true;
 }
 
+namespace {
+std::function<void(HWND, cairo_surface_t*)>& PresentHook()
+{
+    static std::function<void(HWND, cairo_surface_t*)> hook;
+    return hook;
+}
+} // namespace
+
 void Present(HWND hWnd, cairo_surface_t* surface)
 {
     _tagWindowRecord* rec = Find(hWnd);
@@ -212,6 +252,22 @@ void Present(HWND hWnd, cairo_surface_t* surface)
     cairo_surface_flush(surface);
     Backend::Present(rec->native, cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),
                      cairo_image_surface_get_height(surface), cairo_image_surface_get_stride(surface));
+    if (PresentHook())
+        PresentHook()(hWnd, surface);
+}
+
+void SetPresentHook(std::function<void(HWND, cairo_surface_t*)> hook)
+{
+    PresentHook() = std::move(hook);
+}
+
+bool GetPaintRect(HWND hWnd, RECT* rc)
+{
+    _tagWindowRecord* rec = Find(hWnd);
+    if (!rec || rec->paintAll)
+        return false;
+    *rc = rec->paintRect;
+    return true;
 }
 
 void Validate(HWND hWnd)
@@ -287,7 +343,7 @@ LRESULT SendMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
     if (!rec || !rec->wnd)
         return 0;
     if (uMsg == WM_PAINT)
-        rec->invalid = false;
+        BeginPaint(*rec);
     return CWindowWnd::WindowProc(rec->wnd, hWnd, uMsg, wParam, lParam);
 }
 
@@ -301,7 +357,7 @@ LRESULT DispatchMessage(const MSG* msg)
     if (IsInputMessage(msg->message) && !rec->enabled)
         return 0;
     if (msg->message == WM_PAINT)
-        rec->invalid = false;
+        BeginPaint(*rec);
     return CWindowWnd::WindowProc(rec->wnd, msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
@@ -334,7 +390,7 @@ void Restore(HWND hWnd)
         return;
     if (rec->iconic) {
         rec->iconic = false;
-        rec->invalid = true;
+        MarkInvalid(*rec);
         Backend::RestoreNativeWindow(rec->native);
         SendMessage(hWnd, WM_SIZE, rec->zoomed ? SIZE_MAXIMIZED : SIZE_RESTORED,
                     MAKELPARAM(rec->rect.right - rec->rect.left, rec->rect.bottom - rec->rect.top));
@@ -458,7 +514,7 @@ bool ShowWindow(HWND hWnd, int nCmdShow)
     rec = Find(hWnd);
     if (rec && !rec->visible) {
         rec->visible = true;
-        rec->invalid = true;
+        MarkInvalid(*rec);
         Backend::ShowNativeWindow(rec->native, true);
         if (nCmdShow != SW_SHOWNOACTIVATE) {
             Backend::RaiseNativeWindow(rec->native);
@@ -567,7 +623,7 @@ bool SetWindowPos(HWND hWnd, HWND, int x, int y, int cx, int cy, UINT uFlags)
     if (moved || sized)
         Backend::MoveNativeWindow(rec->native, r);
     if (sized)
-        rec->invalid = true;
+        MarkInvalid(*rec);
     if (uFlags & SWP_HIDEWINDOW)
         ShowWindow(hWnd, SW_HIDE);
     if (uFlags & SWP_SHOWWINDOW)
@@ -635,12 +691,14 @@ bool SetWindowText(HWND hWnd, const std::wstring& text)
     return true;
 }
 
-bool InvalidateRect(HWND hWnd, const RECT*, bool)
+bool InvalidateRect(HWND hWnd, const RECT* rc, bool)
 {
     _tagWindowRecord* rec = Find(hWnd);
     if (!rec)
         return false;
-    rec->invalid = true;
+    if (rc && IsRectEmpty(rc))
+        return true;
+    MarkInvalid(*rec, rc);
     return true;
 }
 
@@ -654,10 +712,10 @@ bool UpdateWindow(HWND hWnd)
     return true;
 }
 
-bool RedrawWindow(HWND hWnd, const RECT*, HRGN, UINT flags)
+bool RedrawWindow(HWND hWnd, const RECT* rcUpdate, HRGN, UINT flags)
 {
     if (flags & RDW_INVALIDATE)
-        InvalidateRect(hWnd, nullptr, false);
+        InvalidateRect(hWnd, rcUpdate, false);
     if (flags & RDW_UPDATENOW)
         return UpdateWindow(hWnd);
     return IsWindow(hWnd);
@@ -745,7 +803,7 @@ int SetWindowRgn(HWND hWnd, HRGN hRgn, bool bRedraw)
         Backend::SetNativeShape(rec->native, mask.data(), w, h);
     }
     if (bRedraw)
-        rec->invalid = true;
+        MarkInvalid(*rec);
     return 1;
 }
 

@@ -34,6 +34,12 @@ CPaintManagerUI* GetPainter(HWND hWnd);
 bool GetRegion(HWND hWnd, _tagRegion* region);
 // Shows a painted picture in the window.
 void Present(HWND hWnd, cairo_surface_t* surface);
+// Called with every picture a window shows, right after it is shown; empty removes it (tests, review tools).
+void SetPresentHook(std::function<void(HWND, cairo_surface_t*)> hook);
+// While a WM_PAINT is handled: true with the client rectangle it repaints when the paint was asked for by
+// invalidating rectangles only (InvalidateRect, RedrawWindow with a rectangle); false when it repaints the
+// whole window or the handle names no window.
+bool GetPaintRect(HWND hWnd, RECT* rc);
 // Clears the window's pending-paint mark.
 void Validate(HWND hWnd);
 // Whether the pixel at a client point lies inside the window's region (true without region).

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace DuiLib;
 
 namespace {
@@ -29,6 +31,40 @@ TEST(AnimLayoutTest, LayoutsNameItInAnyCaseAndItStacksItsChildrenLikeAVerticalLa
         EXPECT_EQ(root->GetInterface(L"Container"), root);
         EXPECT_EQ(pm.FindControl(L"top")->GetPos(), (RECT{2, 2, 98, 22}));
         EXPECT_EQ(pm.FindControl(L"rest")->GetPos(), (RECT{2, 22, 98, 78}));
+    }
+}
+
+TEST(AnimLayoutTest, StartEffectIsRefusedWhenThereIsNothingToCaptureAndEndsAtOnceWithoutAWindow)
+{
+    RegisterAnimLayout();
+    struct _tagCase {
+        const wchar_t* size;
+        bool started;
+        int mostClockReadings;
+    };
+    // An empty control captures nothing; one under 10 pixels a side is refused by the manager; a control
+    // whose manager has no window plays its first frame to nobody and stops.
+    const _tagCase cases[] = {{L"0,0", false, 0}, {L"8,8", false, 0}, {L"100,80", true, 2}};
+    for (const _tagCase& c : cases) {
+        CPaintManagerUI pm;
+        CDialogBuilder builder;
+        CControlUI* root = builder.Create(std::wstring(L"<Window size=\"") + c.size + L"\"><AnimLayout bkcolor=\"#FF336699\">"
+                                          L"<Label text=\"caption\"/></AnimLayout></Window>",
+                                          nullptr, nullptr, &pm);
+        ASSERT_NE(root, nullptr) << builder.GetLastErrorText();
+        pm.AttachDialog(root);
+        auto* anim = static_cast<AnimLayout*>(root->GetInterface(L"AnimLayout"));
+        int readings = 0;
+        auto now = std::make_shared<std::uint64_t>(0);
+        anim->SetEffectManager(std::make_unique<CWndEffect>(
+            [now, &readings] {
+                ++readings;
+                return *now += 50;
+            },
+            [](std::uint32_t) {}));
+        EXPECT_EQ(anim->StartEffect(7), c.started) << c.size;
+        EXPECT_LE(readings, c.mostClockReadings) << c.size;
+        EXPECT_FALSE(anim->IsPlaying());
     }
 }
 

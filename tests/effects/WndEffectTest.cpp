@@ -113,6 +113,53 @@ TEST_F(WndEffectTest, ElevenFramesAtFiftyMillisecondsTakeFiveHundred)
     EXPECT_EQ(manager.AnimationCount(), 0u);
 }
 
+// Removes every animation from inside a callback, as a window that has gone does.
+class CStopper : public IUIEffectCallBack {
+public:
+    CStopper(CWndEffect& manager, bool inDraw, int afterCalls) : manager_(manager), inDraw_(inDraw), left_(afterCalls) {}
+    void OnEffectBegin(const void*, std::uint32_t) override {}
+    void OnEffectEnd(const void*, std::uint32_t) override
+    {
+        ++ends;
+        if (!inDraw_ && --left_ == 0)
+            manager_.RemoveAllAnimations();
+    }
+    void OnEffectDraw() override
+    {
+        ++draws;
+        if (inDraw_ && --left_ == 0)
+            manager_.RemoveAllAnimations();
+    }
+    int draws = 0;
+    int ends = 0;
+
+private:
+    CWndEffect& manager_;
+    bool inDraw_;
+    int left_;
+};
+
+TEST_F(WndEffectTest, RemovingTheAnimationsFromADrawOrAnEndCallbackEndsTheLoop)
+{
+    std::vector<std::uint32_t> pixels = rsxtest::MakePicture(40, 30);
+    // From a draw: the third pass is the last, and no end callback comes for the removed animations.
+    ASSERT_TRUE(manager.AddAnimation(Request(pixels, 40, 30, 7, this)));
+    ASSERT_TRUE(manager.AddAnimation(Request(pixels, 40, 30, 8, &pixels)));
+    CStopper fromDraw(manager, true, 3);
+    EXPECT_TRUE(manager.RunAnimations(&fromDraw));
+    EXPECT_EQ(fromDraw.draws, 3);
+    EXPECT_EQ(fromDraw.ends, 0);
+    EXPECT_EQ(manager.AnimationCount(), 0u);
+    // From an end callback: the animations that finished in that pass have left the list already and still
+    // get their end callbacks.
+    ASSERT_TRUE(manager.AddAnimation(Request(pixels, 40, 30, 7, this)));
+    ASSERT_TRUE(manager.AddAnimation(Request(pixels, 40, 30, 7, &pixels)));
+    CStopper fromEnd(manager, false, 1);
+    EXPECT_TRUE(manager.RunAnimations(&fromEnd));
+    EXPECT_EQ(fromEnd.ends, 2);
+    EXPECT_EQ(manager.AnimationCount(), 0u);
+}
+
 TEST_F(WndEffectTest, SlowFramesAreNotSkipped)
 {
     std::vector<std::uint32_t> pixels = rsxtest::MakePicture(40, 30);
