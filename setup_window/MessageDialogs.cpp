@@ -101,6 +101,11 @@ LRESULT CMessageDialog::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
     LRESULT result = 0;
     if (FrameAnswerMessage(m_hWnd, m_PaintManager, uMsg, wParam, lParam, kDialogExemptClasses, result))
         return result;
+    // Return answers nothing, not even through the focused button: only a click or Space does.
+    if (uMsg == WM_KEYDOWN && wParam == VK_RETURN) {
+        ResponseDefaultKeyEvent(wParam);
+        return 0;
+    }
     if (uMsg != WM_CREATE && m_PaintManager.MessageHandler(uMsg, wParam, lParam, result))
         return result;
     return WindowImplBase::HandleMessage(uMsg, wParam, lParam);
