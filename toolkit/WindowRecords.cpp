@@ -699,10 +699,10 @@ short GetKeyState(int nVirtKey)
 
 std::wstring GetClipboardText()
 {
+    if (!Backend::IsInitialized())
+        return Table().localClipboard;
     std::wstring text;
-    if (Backend::IsInitialized() && Backend::GetClipboardText(text))
-        return text;
-    return Table().localClipboard;
+    return Backend::GetClipboardText(text) ? text : std::wstring();
 }
 
 bool SetClipboardText(const std::wstring& text)
