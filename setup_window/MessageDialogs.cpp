@@ -16,6 +16,14 @@ constexpr _tagDialogKind kInstallCheckKind{L"CInstallCheckDialog", L"InstallChec
 
 } // namespace
 
+const wchar_t* DialogImageForLayout(const std::wstring& skinFile)
+{
+    for (const _tagDialogKind* kind : {&kQuitKind, &kCloseKind, &kWarnKind, &kInstallCheckKind})
+        if (skinFile == kind->skinFile)
+            return kind->image;
+    return nullptr;
+}
+
 CMessageDialog::CMessageDialog(const _tagDialogKind& kind) : CBaseImpiEx(&m_PaintManager), kind_(kind)
 {
     retextNames = {L"TipTitle", L"TipstextTitle", L"Tipstext", kind.firstButton, kind.secondButton};

@@ -1,6 +1,8 @@
 // render: draws a skin layout offscreen into a PNG file, for reviewing a skin without running the program.
 #include "common/TextHelpers.h"
 #include "settings/LanguageTable.h"
+#include "setup_window/MessageDialogs.h"
+#include "setup_window/WindowFrame.h"
 #include "tools/ToolCommand.h"
 #include "toolkit/UIlib.h"
 
@@ -38,9 +40,12 @@ int RunRender(const std::vector<std::string>& args)
     CPaintManagerUI::SetResourcePath(skin);
     if (args.size() == 5) {
         std::wstring catalogs = skin + L"/lang";
-        if (!std::filesystem::is_directory(WideToUtf8(catalogs) + "/" + args[4], ec))
-            return ToolFail("the skin has no compiled catalogue for '" + args[4] + "' below " + WideToUtf8(catalogs));
-        CLanguageTable::Instance()->SelectCatalog(args[4], catalogs);
+        if (std::filesystem::is_directory(WideToUtf8(catalogs) + "/" + args[4], ec))
+            CLanguageTable::Instance()->SelectCatalog(args[4], catalogs);
+        else if (!SkinListsLanguage(skin, args[4]))
+            return ToolFail("the skin has no compiled catalogue for '" + args[4] + "' below " + WideToUtf8(catalogs) +
+                            ", and its Language.ini does not list it");
+        // A listed language without a catalogue shows the message ids, as the program does.
     }
     // The layout builds from the control registry as in the program, so an element the program would not
     // know fails here too.
@@ -55,6 +60,12 @@ int RunRender(const std::vector<std::string>& args)
         return ToolFail("'" + args[1] + "' gives no window size (a layout without <Window size=...>)");
     if (args.size() == 5)
         Retext(root);
+    // What the program adds at run time: the licence line placed for its texts, the dialogs' icons.
+    pm.UpdateLayout();
+    LayoutLicenseLine(pm);
+    if (const wchar_t* image = DialogImageForLayout(layout))
+        if (CControlUI* icon = pm.FindControl(L"msg_img"))
+            icon->SetBkImage(image);
     if (!pm.SaveToPng(args[2]))
         return ToolFail("cannot write '" + args[2] + "'");
     std::cout << args[2] << ": " << size.cx << " x " << size.cy << '\n';
