@@ -3,6 +3,7 @@
 #include "common/TextHelpers.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +30,19 @@ bool IsExistingFolder(const std::wstring& path)
 {
     struct stat st {};
     return StatPath(path, st) && S_ISDIR(st.st_mode);
+}
+
+bool IsWritableFolder(const std::wstring& path)
+{
+    if (!IsExistingFolder(path))
+        return false;
+    std::string probe = NativePath(path) + "/.write-probe-XXXXXX";
+    int fd = mkstemp(probe.data());
+    if (fd < 0)
+        return false;
+    close(fd);
+    unlink(probe.c_str());
+    return true;
 }
 
 int64_t GetFileWriteTime(const std::wstring& path)

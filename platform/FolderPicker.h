@@ -12,6 +12,9 @@
 bool PickFolder(const std::wstring& title, const std::wstring& startFolder, std::wstring& chosen,
                 const std::function<void()>& idle = {});
 
+// Whether a folder picker program is installed (PickFolder can ask the user at all).
+bool IsFolderPickerAvailable();
+
 // The argument vectors the picker would use for each known program, with the program path first; empty when
 // `program` is not a known picker. Exposed for tests.
 std::vector<std::string> FolderPickerArguments(const std::string& program, const std::string& title,

@@ -32,7 +32,7 @@ std::wstring WithProductFolder(const std::wstring& base)
 CMainWindow::CMainWindow()
 {
     retextNames = {L"InstallNow", L"LicenseTps",       L"LicenseClick", L"LicenseAnd", L"PrivacyClick",
-                   L"CustomInstall", L"Language", L"InstallationPath", L"Experience"};
+                   L"CustomInstall", L"Language", L"InstallationPath", L"Experience", L"FolderNote"};
 }
 
 UINT CMainWindow::GetClassStyle() const
@@ -184,6 +184,10 @@ void CMainWindow::Notify(TNotifyUI& msg)
     CInstallPublic* context = CInstallPublic::Instance();
     if (msg.sType == L"itemselect") {
         OnLanguageSelected(msg);
+        return;
+    }
+    if (msg.sType == L"textchanged" && name == L"filepathedit") {
+        HideFolderNote();
         return;
     }
     if (msg.sType != L"click")

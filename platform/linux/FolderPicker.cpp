@@ -84,6 +84,14 @@ std::vector<std::string> FolderPickerArguments(const std::string& program, const
     return {};
 }
 
+bool IsFolderPickerAvailable()
+{
+    for (const char* name : {"zenity", "kdialog"})
+        if (!FindProgramInPath(name).empty())
+            return true;
+    return false;
+}
+
 bool PickFolder(const std::wstring& title, const std::wstring& startFolder, std::wstring& chosen,
                 const std::function<void()>& idle)
 {

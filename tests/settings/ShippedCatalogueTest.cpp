@@ -60,7 +60,7 @@ TEST(ShippedCatalogues, CoverTheRequiredLanguages)
         EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end()) << code;
     // "zh" never selects a catalogue, so one would never be shown.
     EXPECT_EQ(std::find(codes.begin(), codes.end(), "zh"), codes.end());
-    EXPECT_EQ(kMessageIds.size(), 45u);
+    EXPECT_EQ(kMessageIds.size(), 47u);
 }
 
 TEST(ShippedCatalogues, TranslateEveryMessageIdAndKeepTheMarkup)
