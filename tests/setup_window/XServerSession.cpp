@@ -249,7 +249,7 @@ bool CXServerSession::Click(const std::string& window, int x, int y) const
 bool CXServerSession::Keys(const std::string& window, const std::vector<std::string>& keys) const
 {
     // Activated first, so the keys go the way a user's typing goes: to the focused window.
-    std::vector<std::string> argv = {xdotool_, "windowactivate", "--sync", window, "key", "--delay", "60"};
+    std::vector<std::string> argv = {xdotool_, "windowactivate", window, "sleep", "0.3", "key", "--delay", "60"};
     argv.insert(argv.end(), keys.begin(), keys.end());
     return Run(argv) == 0;
 }
