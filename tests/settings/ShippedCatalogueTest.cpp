@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <locale>
 #include <set>
@@ -77,7 +79,10 @@ TEST(ShippedCatalogues, TranslateEveryMessageIdAndKeepTheMarkup)
                 EXPECT_NE(it->second.find("Brindlex Restorix"), std::string::npos) << it->second;
             }
         }
-        const std::string& caution = entries[kMessageIds.back()];
+        // The one message with markup: the warning's caution.
+        const char* cautionId = *std::find_if(kMessageIds.begin(), kMessageIds.end(),
+                                              [](const char* id) { return std::string(id).rfind("<f ", 0) == 0; });
+        const std::string& caution = entries[cautionId];
         const std::string head = "<f 1><c #7C7C7C>", tail = "</c></f>";
         ASSERT_GT(caution.size(), head.size() + tail.size());
         EXPECT_EQ(caution.substr(0, head.size()), head);
