@@ -112,7 +112,8 @@ void CEditUI::ReplaceSel(const std::wstring& text)
 {
     std::wstring insert = OneLine(text);
     int start = GetSelStart(), end = GetSelEnd();
-    std::size_t room = m_uMaxChar - (m_sText.size() - static_cast<std::size_t>(end - start));
+    std::size_t kept = m_sText.size() - static_cast<std::size_t>(end - start);
+    std::size_t room = kept < m_uMaxChar ? m_uMaxChar - kept : 0;
     if (insert.size() > room)
         insert.resize(room);
     if (insert.empty() && start == end)

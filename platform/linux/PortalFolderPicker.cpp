@@ -3,6 +3,8 @@
 #include <systemd/sd-bus.h>
 
 #include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <random>
 

@@ -276,6 +276,9 @@ TEST_F(CKeyboardTest, CutCopyAndPasteGoThroughTheClipboard)
     SetClipboardText(L"Brindlex Restorix");
     Press({Key('V', MK_CONTROL)});
     EXPECT_EQ(Utf8(edit->GetText()), "/opt/Brindle");
+    edit->SetMaxChar(3);  // a limit below the text already there lets nothing more in
+    Press({Key('V', MK_CONTROL), Type(L"x")});
+    EXPECT_EQ(Utf8(edit->GetText()), "/opt/Brindle");
     edit->SetReadOnly(true);
     edit->SetText(L"/opt/");
     Press({Key('V', MK_CONTROL), Type(L"x"), Key(VK_BACK)});
