@@ -279,6 +279,7 @@ TEST_F(CKeyboardTest, CutCopyAndPasteGoThroughTheClipboard)
     edit->SetMaxChar(3);  // a limit below the text already there lets nothing more in
     Press({Key('V', MK_CONTROL), Type(L"x")});
     EXPECT_EQ(Utf8(edit->GetText()), "/opt/Brindle");
+    edit->SetMaxChar(255);
     edit->SetReadOnly(true);
     edit->SetText(L"/opt/");
     Press({Key('V', MK_CONTROL), Type(L"x"), Key(VK_BACK)});
