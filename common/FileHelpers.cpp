@@ -3,6 +3,8 @@
 #include "common/TextHelpers.h"
 
 #include <chrono>
+#include <fstream>
+#include <random>
 #include <filesystem>
 #include <system_error>
 
@@ -47,6 +49,21 @@ bool IsExistingFolder(const std::wstring& path)
 {
     fs::file_status status;
     return StatusOf(path, status) && fs::is_directory(status);
+}
+
+bool IsWritableFolder(const std::wstring& path)
+{
+    if (!IsExistingFolder(path))
+        return false;
+    // Only writing a file shows it: permissions, read-only mounts and access rules all have their say.
+    std::random_device random;
+    fs::path probe = fs::path(NativePath(path)) / (".write-probe-" + std::to_string(random()));
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(probe, ec)))
+        return false;
+    bool written = static_cast<bool>(std::ofstream(probe, std::ios::binary | std::ios::out));
+    fs::remove(probe, ec);
+    return written;
 }
 
 int64_t GetFileWriteTime(const std::wstring& path)

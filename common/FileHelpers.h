@@ -7,6 +7,8 @@
 bool IsExistingFile(const std::wstring& path);
 // True when `path` names an existing directory.
 bool IsExistingFolder(const std::wstring& path);
+// True when a new file can be made in the existing folder `path` (a probe file is created and removed).
+bool IsWritableFolder(const std::wstring& path);
 // The file's last-write time; 0 when the file cannot be examined.
 int64_t GetFileWriteTime(const std::wstring& path);
 // Sets the file's last-write time (the access time is left alone). False when the file cannot be changed.

@@ -3,7 +3,7 @@
 // translate every one of them.
 #include <array>
 
-inline constexpr std::array<const char*, 45> kMessageIds = {
+inline constexpr std::array<const char*, 47> kMessageIds = {
     "Install Now",
     "I have read and accept",
     "EULA",
@@ -50,4 +50,6 @@ inline constexpr std::array<const char*, 45> kMessageIds = {
     "Are you sure you want to continue?",
     "<f 1><c #7C7C7C>CAUTION: NEVER INSTALL THE SOFTWARE ON THE DRIVE THAT CONTAINS LOST DATA.<n>THIS MAY CAUSE DISK "
     "OVERWRITE AND PERMANENT DATA LOSS!!!</c></f>",
+    "The folder cannot be created or written to. Please choose another folder.",
+    "No folder picker is installed. Type the folder in the field.",
 };

@@ -15,14 +15,6 @@
 
 using namespace DuiLib;
 
-namespace {
-
-constexpr int kLicenseGap = 5;
-constexpr int kPlainFont = 6;  // the plain words of the licence line
-constexpr int kLinkFont = 7;   // its two links
-
-} // namespace
-
 std::wstring ProductFolderName()
 {
     std::wstring name = CInstallPublic::Instance()->GetDefaultDirName();
@@ -40,7 +32,7 @@ std::wstring WithProductFolder(const std::wstring& base)
 CMainWindow::CMainWindow()
 {
     retextNames = {L"InstallNow", L"LicenseTps",       L"LicenseClick", L"LicenseAnd", L"PrivacyClick",
-                   L"CustomInstall", L"Language", L"InstallationPath", L"Experience"};
+                   L"CustomInstall", L"Language", L"InstallationPath", L"Experience", L"FolderNote"};
 }
 
 UINT CMainWindow::GetClassStyle() const
@@ -176,28 +168,12 @@ void CMainWindow::OnTimer(UINT_PTR id)
 
 void CMainWindow::LayoutLicenseLine()
 {
-    CControlUI* tips = m_PaintManager.FindControl(L"LicenseTps");
-    CControlUI* license = m_PaintManager.FindControl(L"LicenseClick");
-    CControlUI* andWord = m_PaintManager.FindControl(L"LicenseAnd");
-    CControlUI* privacy = m_PaintManager.FindControl(L"PrivacyClick");
-    if (tips && license)
-        PlaceAfter(tips, kPlainFont, license, kLinkFont, kLicenseGap);
-    if (license && andWord)
-        PlaceAfter(license, kLinkFont, andWord, kPlainFont, kLicenseGap);
-    if (andWord && privacy)
-        PlaceAfter(andWord, kPlainFont, privacy, kLinkFont, kLicenseGap);
+    ::LayoutLicenseLine(m_PaintManager);
 }
 
 void CMainWindow::PlaceAfter(CControlUI* left, int leftFont, CControlUI* right, int rightFont, int gap)
 {
-    HDC dc = m_PaintManager.GetPaintDC();
-    SIZE width = MeasureText(dc, &m_PaintManager, left->GetText(), leftFont);
-    RECT r = left->GetPos();
-    left->SetPos(RECT{r.left, r.top, r.left + width.cx + gap, r.bottom});
-    SIZE width2 = MeasureText(dc, &m_PaintManager, right->GetText(), rightFont);
-    RECT q = right->GetPos();
-    int edge = left->GetPos().right;
-    right->SetPos(RECT{edge, q.top, edge + width2.cx, q.bottom});
+    ::PlaceAfter(m_PaintManager, left, leftFont, right, rightFont, gap);
 }
 
 void CMainWindow::Notify(TNotifyUI& msg)
@@ -208,6 +184,10 @@ void CMainWindow::Notify(TNotifyUI& msg)
     CInstallPublic* context = CInstallPublic::Instance();
     if (msg.sType == L"itemselect") {
         OnLanguageSelected(msg);
+        return;
+    }
+    if (msg.sType == L"textchanged" && name == L"filepathedit") {
+        HideFolderNote();
         return;
     }
     if (msg.sType != L"click")

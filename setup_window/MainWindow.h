@@ -41,8 +41,13 @@ private:
     void OnBrowseFolder();
     void OnInstallNow();
     bool AskQuit();
+    // Shows the message `messageId` (translated) on the line under the folder field, expanding the custom
+    // panel so the field and the line are in view; HideFolderNote takes the line away.
+    void ShowFolderNote(const wchar_t* messageId);
+    void HideFolderNote();
     // The folder text of the edit as "Install Now" takes it: trimmed, made absolute and created, with the
-    // product's folder name as its last component. False when the final folder cannot be created.
+    // product's folder name as its last component. A text that names no absolute folder falls back to the
+    // Program Files folder. False when the folder cannot be created or written.
     bool ResolveInstallFolder(const std::wstring& text, std::wstring& folder) const;
 
     int32_t installChosen = 0;

@@ -16,6 +16,9 @@ using namespace DuiLib;
 
 namespace {
 
+constexpr const wchar_t* kFolderFailedMessage = L"The folder cannot be created or written to. Please choose another folder.";
+constexpr const wchar_t* kNoFolderPickerMessage = L"No folder picker is installed. Type the folder in the field.";
+
 bool EnsureFolder(const std::wstring& folder)
 {
     return IsExistingFolder(folder) || CreateFolderChain(folder);
@@ -39,8 +42,31 @@ void CMainWindow::OnToggleCustom()
         background->SetBkImage(expanded ? L"file='Main_Big.png'" : L"file='Main.png'");
 }
 
+void CMainWindow::ShowFolderNote(const wchar_t* messageId)
+{
+    CControlUI* note = m_PaintManager.FindControl(L"FolderNote");
+    if (!note)
+        return;
+    note->SetUserData(messageId);
+    note->SetText(Translate(messageId));
+    note->SetVisible(true);
+    CControlUI* panel = m_PaintManager.FindControl(L"customHorizeontalLayout");
+    if (panel && !panel->IsVisible())
+        OnToggleCustom();
+}
+
+void CMainWindow::HideFolderNote()
+{
+    if (CControlUI* note = m_PaintManager.FindControl(L"FolderNote"))
+        note->SetVisible(false);
+}
+
 void CMainWindow::OnBrowseFolder()
 {
+    if (!IsFolderPickerAvailable()) {
+        ShowFolderNote(kNoFolderPickerMessage);
+        return;
+    }
     std::wstring title = Translate(L"Select the path:");
     CControlUI* edit = m_PaintManager.FindControl(L"filepathedit");
     std::wstring start = edit ? ParentFolder(edit->GetText()) : std::wstring();
@@ -54,6 +80,7 @@ void CMainWindow::OnBrowseFolder()
     EnableWindow(hWnd, !wasDisabled);
     if (!picked || !edit)
         return;
+    HideFolderNote();
     if (!LastComponentEquals(chosen, ProductFolderName()))
         edit->SetText(TrimTrailing(chosen, kPathSeparator) + CInstallPublic::Instance()->GetDefaultDirName());
     else
@@ -66,10 +93,11 @@ bool CMainWindow::ResolveInstallFolder(const std::wstring& text, std::wstring& f
     folder = TrimWhitespace(text);
     if (folder.empty() || folder[0] != kPathSeparator)
         folder = context->GetProgramFilesDir();
+    // A folder the user named is theirs: when it cannot be made, they hear of it and choose again.
     if (!EnsureFolder(folder))
-        folder = context->GetProgramFilesDir();
+        return false;
     folder = WithProductFolder(folder);
-    return EnsureFolder(folder);
+    return EnsureFolder(folder) && IsWritableFolder(folder);
 }
 
 void CMainWindow::OnInstallNow()
@@ -100,8 +128,10 @@ void CMainWindow::OnInstallNow()
     }
     if (CControlUI* edit = m_PaintManager.FindControl(L"filepathedit")) {
         std::wstring folder;
-        if (!ResolveInstallFolder(edit->GetText(), folder))
+        if (!ResolveInstallFolder(edit->GetText(), folder)) {
+            ShowFolderNote(kFolderFailedMessage);
             return;
+        }
         context->installDir = folder;
     }
     installChosen = 1;

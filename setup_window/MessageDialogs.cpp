@@ -16,6 +16,14 @@ constexpr _tagDialogKind kInstallCheckKind{L"CInstallCheckDialog", L"InstallChec
 
 } // namespace
 
+const wchar_t* DialogImageForLayout(const std::wstring& skinFile)
+{
+    for (const _tagDialogKind* kind : {&kQuitKind, &kCloseKind, &kWarnKind, &kInstallCheckKind})
+        if (skinFile == kind->skinFile)
+            return kind->image;
+    return nullptr;
+}
+
 CMessageDialog::CMessageDialog(const _tagDialogKind& kind) : CBaseImpiEx(&m_PaintManager), kind_(kind)
 {
     retextNames = {L"TipTitle", L"TipstextTitle", L"Tipstext", kind.firstButton, kind.secondButton};
@@ -101,6 +109,11 @@ LRESULT CMessageDialog::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
     LRESULT result = 0;
     if (FrameAnswerMessage(m_hWnd, m_PaintManager, uMsg, wParam, lParam, kDialogExemptClasses, result))
         return result;
+    // Return answers nothing, not even through the focused button: only a click or Space does.
+    if (uMsg == WM_KEYDOWN && wParam == VK_RETURN) {
+        ResponseDefaultKeyEvent(wParam);
+        return 0;
+    }
     if (uMsg != WM_CREATE && m_PaintManager.MessageHandler(uMsg, wParam, lParam, result))
         return result;
     return WindowImplBase::HandleMessage(uMsg, wParam, lParam);

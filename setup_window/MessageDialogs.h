@@ -16,6 +16,9 @@ struct _tagDialogKind {
     bool imageFirst;             // set the image before re-texting
 };
 
+// The image string a dialog's layout file shows in "msg_img"; null for a layout that is no dialog's.
+const wchar_t* DialogImageForLayout(const std::wstring& skinFile);
+
 class CMessageDialog : public DuiLib::WindowImplBase, public CBaseImpiEx {
 public:
     explicit CMessageDialog(const _tagDialogKind& kind);

@@ -4,8 +4,11 @@
 #include "setup_window/CatalogCheck.h"
 #include "platform/RegularFile.h"
 #include "settings/MessageIds.h"
+#include "setup_window/WindowFrame.h"
 #include "toolkit/UIDlgBuilder.h"
+#include "toolkit/UILabel.h"
 #include "toolkit/UIManager.h"
+#include "toolkit/UIRender.h"
 
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
@@ -211,6 +214,7 @@ public:
         for (const char* image : kProgramImages)
             CheckImage("(program)", image);
         CheckCatalogues();
+        CheckTextFit();
         return findings_;
     }
 
@@ -389,16 +393,122 @@ private:
             std::string error;
             bool ok = path.extension() == ".po" ? ReadPoCatalog(path.string(), entries, error)
                                                 : ReadMoCatalog(path.string(), entries, error);
-            if (!ok)
+            if (!ok) {
                 Add(relative, error);
-            else
-                CheckCatalogue(relative, entries);
+                continue;
+            }
+            CheckCatalogue(relative, entries);
+            // The sources are what the publisher edits: a compiled catalogue stands in only for a language
+            // without one.
+            std::string code = path.stem().string();
+            if (path.extension() == ".po" || !languages_.count(code))
+                languages_[code] = std::move(entries);
         }
+    }
+
+    // Every text the program sets from a message id must fit its control's box in every language: laid out
+    // as the control lays it out (wrapped where it wraps), without the ellipsis that would hide the rest.
+    void CheckTextFit()
+    {
+        std::map<std::string, std::map<std::string, std::string>> languages = languages_;
+        languages.emplace("en", std::map<std::string, std::string>{});  // the message ids themselves
+        for (const auto& rule : LayoutRules()) {
+            std::error_code ec;
+            if (!fs::is_regular_file(skin_ / rule.file, ec))
+                continue;
+            DuiLib::CPaintManagerUI manager;
+            manager.Init(nullptr);
+            DuiLib::CDialogBuilder builder;
+            DuiLib::CControlUI* root = builder.Create(Utf8ToWide(rule.file), nullptr, nullptr, &manager);
+            if (!root)
+                continue;
+            manager.AttachDialog(root);
+            // Panels the window shows later (the custom-install panel grows the window by its height) are
+            // laid out as they will be shown.
+            std::vector<DuiLib::CControlUI*> hidden;
+            root->FindControl(
+                [&hidden](DuiLib::CControlUI* c, void*) -> DuiLib::CControlUI* {
+                    if (!c->IsVisible() && c->GetParent() && c->GetParent()->IsVisible())
+                        hidden.push_back(c);
+                    return nullptr;
+                },
+                nullptr, DuiLib::UIFIND_ALL);
+            DuiLib::SIZE size = manager.GetInitSize();
+            for (DuiLib::CControlUI* panel : hidden) {
+                panel->SetVisible(true);
+                size.cy += panel->GetFixedHeight();
+            }
+            manager.SetInitSize(size.cx, size.cy);
+            for (const auto& [code, entries] : languages)
+                CheckTextFitIn(rule.file, manager, code, entries);
+        }
+    }
+
+    void CheckTextFitIn(const std::string& file, DuiLib::CPaintManagerUI& manager, const std::string& code,
+                        const std::map<std::string, std::string>& entries)
+    {
+        std::vector<DuiLib::CLabelUI*> texts;
+        manager.GetRoot()->FindControl(
+            [&texts](DuiLib::CControlUI* c, void*) -> DuiLib::CControlUI* {
+                auto* label = static_cast<DuiLib::CLabelUI*>(c->GetInterface(L"Label"));
+                if (label && !c->GetUserData().empty() && !c->GetInterface(L"ListLabelElement"))
+                    texts.push_back(label);
+                return nullptr;
+            },
+            nullptr, DuiLib::UIFIND_ALL);
+        for (DuiLib::CLabelUI* label : texts) {
+            std::string id = WideToUtf8(label->GetUserData());
+            auto it = entries.find(id);
+            label->SetText(Utf8ToWide(it == entries.end() || it->second.empty() ? id : it->second));
+        }
+        manager.NeedUpdate();
+        manager.UpdateLayout();
+        bool licenseLine = manager.FindControl(L"LicenseTps") != nullptr;
+        if (licenseLine)
+            LayoutLicenseLine(manager);
+        for (DuiLib::CLabelUI* label : texts) {
+            if (!label->IsVisible())
+                continue;
+            std::string name = WideToUtf8(label->GetName());
+            DuiLib::RECT box = label->GetPos();
+            DuiLib::RECT pad = label->GetTextPadding();
+            DuiLib::RECT rc{box.left + pad.left, box.top + pad.top, box.right - pad.right, box.bottom - pad.bottom};
+            DuiLib::UINT style = (label->GetTextStyle() & ~DuiLib::DT_END_ELLIPSIS) | DuiLib::DT_CALCRECT;
+            DuiLib::RECT need = rc;
+            if (label->IsShowHtml())
+                DuiLib::CRenderEngine::DrawHtmlText(manager.GetPaintDC(), &manager, need, label->GetText(), 0,
+                                                    label->GetFont(), style);
+            else
+                DuiLib::CRenderEngine::DrawText(manager.GetPaintDC(), &manager, need, label->GetText(), 0,
+                                                label->GetFont(), style);
+            int wider = (need.right - need.left) - (rc.right - rc.left);
+            int taller = (need.bottom - need.top) - (rc.bottom - rc.top);
+            if (wider > 0)
+                Add(file, "language " + code + ": the text of \"" + name + "\" is " + std::to_string(wider) +
+                              " px wider than its box");
+            if (taller > 0)
+                Add(file, "language " + code + ": the text of \"" + name + "\" is " + std::to_string(taller) +
+                              " px taller than its box");
+        }
+        if (!licenseLine)
+            return;
+        // The licence line is placed piece after piece at run time; it has to end inside the window, as far
+        // from its right edge as its check box is from the left one.
+        DuiLib::CControlUI* last = manager.FindControl(L"PrivacyClick");
+        DuiLib::CControlUI* box = manager.FindControl(L"chkOption");
+        if (!last || !box)
+            return;
+        int limit = manager.GetInitSize().cx - box->GetPos().left;
+        int beyond = last->GetPos().right - limit;
+        if (beyond > 0)
+            Add(file, "language " + code + ": the licence line is " + std::to_string(beyond) +
+                          " px wider than the window leaves it");
     }
 
     fs::path skin_;
     std::vector<_tagSkinFinding> findings_;
     std::set<std::string> checkedImages_;
+    std::map<std::string, std::map<std::string, std::string>> languages_;  // language code → catalogue
 };
 
 } // namespace

@@ -16,7 +16,10 @@ struct _tagSkinFinding {
 //  - every user data of a layout is a message id, and every text with words in it comes with one;
 //  - every image the layouts and the program name exists and is a readable PNG;
 //  - every font a layout names is in its font table, and every font family is installed;
-//  - every catalogue (po/<code>.po sources and lang/<code>/LC_MESSAGES/<code>.mo) translates all message ids.
+//  - every catalogue (po/<code>.po sources and lang/<code>/LC_MESSAGES/<code>.mo) translates all message ids;
+//  - in every language (each catalogue, and English) every text the setup window and its dialogs take from
+//    a message id fits its control's box, wrapped where the control wraps, and the licence line placed at
+//    run time ends inside the window: a finding names the language, the control and the overflow in pixels.
 // Returns the findings in a stable order; empty when the skin is fine. Uses the window toolkit's layout
 // builder without a window, so it sets the toolkit's resource path to `skinDir`; layouts build from the
 // control registry, so the controls of the windows above this library must be registered first (a layout

@@ -39,6 +39,38 @@ SIZE MeasureText(HDC hDC, CPaintManagerUI* manager, const std::wstring& text, in
     return CRenderEngine::GetTextSize(hDC ? hDC : manager->GetPaintDC(), manager, text, font);
 }
 
+namespace {
+constexpr int kLicenseGap = 5;
+constexpr int kPlainFont = 6;  // the plain words of the licence line
+constexpr int kLinkFont = 7;   // its two links
+} // namespace
+
+void PlaceAfter(CPaintManagerUI& manager, CControlUI* left, int leftFont, CControlUI* right, int rightFont, int gap)
+{
+    HDC dc = manager.GetPaintDC();
+    SIZE width = MeasureText(dc, &manager, left->GetText(), leftFont);
+    RECT r = left->GetPos();
+    left->SetPos(RECT{r.left, r.top, r.left + width.cx + gap, r.bottom});
+    SIZE width2 = MeasureText(dc, &manager, right->GetText(), rightFont);
+    RECT q = right->GetPos();
+    int edge = left->GetPos().right;
+    right->SetPos(RECT{edge, q.top, edge + width2.cx, q.bottom});
+}
+
+void LayoutLicenseLine(CPaintManagerUI& manager)
+{
+    CControlUI* tips = manager.FindControl(L"LicenseTps");
+    CControlUI* license = manager.FindControl(L"LicenseClick");
+    CControlUI* andWord = manager.FindControl(L"LicenseAnd");
+    CControlUI* privacy = manager.FindControl(L"PrivacyClick");
+    if (tips && license)
+        PlaceAfter(manager, tips, kPlainFont, license, kLinkFont, kLicenseGap);
+    if (license && andWord)
+        PlaceAfter(manager, license, kLinkFont, andWord, kPlainFont, kLicenseGap);
+    if (andWord && privacy)
+        PlaceAfter(manager, andWord, kPlainFont, privacy, kLinkFont, kLicenseGap);
+}
+
 void FrameDropCaption(HWND hWnd)
 {
     auto style = static_cast<DWORD>(GetWindowLong(hWnd, GWL_STYLE));

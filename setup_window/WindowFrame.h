@@ -24,6 +24,14 @@ DuiLib::LRESULT FrameHitTest(DuiLib::HWND hWnd, DuiLib::CPaintManagerUI& manager
 // manager. `hDC` may be null (the manager's own measuring context is used then).
 DuiLib::SIZE MeasureText(DuiLib::HDC hDC, DuiLib::CPaintManagerUI* manager, const std::wstring& text, int font);
 
+// Puts `right` just after `left` on the line: `left` becomes as wide as its text (in font `leftFont`) plus
+// `gap`, and `right` starts at its new right edge, as wide as its own text in `rightFont`.
+void PlaceAfter(DuiLib::CPaintManagerUI& manager, DuiLib::CControlUI* left, int leftFont, DuiLib::CControlUI* right,
+                int rightFont, int gap);
+// Lays out the setup window's licence line ("LicenseTps", "LicenseClick", "LicenseAnd", "PrivacyClick")
+// piece after piece for the texts they show now; pieces missing from the layout are left out.
+void LayoutLicenseLine(DuiLib::CPaintManagerUI& manager);
+
 // The style of the setup window, the download window and the dialogs as their openers create them; the
 // windows drop the caption bits again when they are created.
 inline constexpr DuiLib::DWORD kSetupDialogStyle = DuiLib::WS_POPUP | DuiLib::WS_BORDER | DuiLib::WS_SYSMENU |

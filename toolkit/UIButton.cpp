@@ -72,7 +72,9 @@ void CButtonUI::DoEvent(TEventUI& event)
         }
         return;
     case UIEVENT_KEYDOWN:
-        if (IsKeyboardEnabled() && event.chKey == VK_SPACE)
+        // A held key clicks once.
+        if (IsKeyboardEnabled() && (event.chKey == VK_SPACE || event.chKey == VK_RETURN) &&
+            !(event.lParam & KF_REPEAT_BIT))
             Activate();
         return;
     default:

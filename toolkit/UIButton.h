@@ -1,5 +1,6 @@
 #pragma once
-// Buttons and their selectable kinds. A button sends "click" when the left button is released over it.
+// Buttons and their selectable kinds. A button sends "click" when the left button is released over it, and
+// when Space or Return is pressed while it has the focus.
 // An option (and a check box) sends "click" first and changes its selected state afterwards, so a "click"
 // handler reads the state from before the click.
 #include "toolkit/UILabel.h"
@@ -15,6 +16,8 @@ public:
 
     // Sends "click"; false when the control is hidden or disabled.
     bool Activate() override;
+    bool IsTabStop() const override { return true; }
+    bool ShowsOwnFocus() const override { return m_stateImages.HasFocusedImage(); }
     void SetEnabled(bool bEnable = true) override;
     void DoEvent(TEventUI& event) override;
 

@@ -152,14 +152,14 @@ bool CComboUI::ShowDropDown(bool bShow)
             return false;
         m_bOpen = true;
         m_iHot = m_iCurSel;
-        int visibleRows = (GetDropDownRect().bottom - GetDropDownRect().top - 2) / m_iItemHeight;
+        int visibleRows = VisibleRows();
         if (m_iCurSel >= 0 && visibleRows > 0 && (m_iCurSel < m_iTop || m_iCurSel >= m_iTop + visibleRows))
             m_iTop = m_iCurSel;
-        if (m_iTop > GetCount() - visibleRows)
-            m_iTop = GetCount() - visibleRows > 0 ? GetCount() - visibleRows : 0;
+        ScrollTo(m_iTop);
         m_pManager->SetDropDown(this);
     } else {
         m_bOpen = false;
+        m_bThumbDrag = false;
         m_iHot = -1;
         if (m_pManager && m_pManager->GetDropDown() == this)
             m_pManager->SetDropDown(nullptr);
@@ -193,10 +193,94 @@ RECT CComboUI::GetDropDownRect() const
     return rc;
 }
 
+namespace {
+constexpr int kScrollBarWidth = 8;
+constexpr int kMinThumbHeight = 16;
+} // namespace
+
+int CComboUI::VisibleRows() const
+{
+    RECT list = GetDropDownRect();
+    int rows = (list.bottom - list.top - 2) / m_iItemHeight;
+    return rows > 0 ? rows : 0;
+}
+
+bool CComboUI::HasScrollBar() const
+{
+    return m_bOpen && GetCount() > VisibleRows();
+}
+
+RECT CComboUI::GetScrollTrackRect() const
+{
+    if (!HasScrollBar())
+        return RECT{};
+    RECT list = GetDropDownRect();
+    return RECT{list.right - 1 - kScrollBarWidth, list.top + 1, list.right - 1, list.bottom - 1};
+}
+
+RECT CComboUI::GetScrollThumbRect() const
+{
+    RECT track = GetScrollTrackRect();
+    if (IsRectEmpty(&track))
+        return RECT{};
+    int trackHeight = track.bottom - track.top;
+    int rows = VisibleRows();
+    int count = GetCount();
+    int thumb = trackHeight * rows / count;
+    if (thumb < kMinThumbHeight)
+        thumb = kMinThumbHeight < trackHeight ? kMinThumbHeight : trackHeight;
+    int range = count - rows;
+    int top = track.top + (range > 0 ? (trackHeight - thumb) * m_iTop / range : 0);
+    return RECT{track.left, top, track.right, top + thumb};
+}
+
+void CComboUI::ScrollTo(int top)
+{
+    int rows = VisibleRows();
+    if (top > GetCount() - rows)
+        top = GetCount() - rows;
+    if (top < 0)
+        top = 0;
+    if (top != m_iTop) {
+        m_iTop = top;
+        if (m_pManager)
+            m_pManager->Invalidate();
+    }
+}
+
+void CComboUI::MoveHot(int hot)
+{
+    if (GetCount() == 0)
+        return;
+    if (hot < 0)
+        hot = 0;
+    if (hot >= GetCount())
+        hot = GetCount() - 1;
+    m_iHot = hot;
+    int rows = VisibleRows();
+    if (m_iHot < m_iTop)
+        ScrollTo(m_iHot);
+    else if (rows > 0 && m_iHot >= m_iTop + rows)
+        ScrollTo(m_iHot - rows + 1);
+    if (m_pManager)
+        m_pManager->Invalidate();
+}
+
+void CComboUI::PickHot()
+{
+    int i = m_iHot;
+    ShowDropDown(false);
+    if (i >= 0)
+        SelectItem(i, true);
+}
+
 int CComboUI::ItemAtPoint(POINT pt) const
 {
     RECT rc = GetDropDownRect();
     if (!PtInRect(&rc, pt) || pt.y < rc.top + 1)
+        return -1;
+    RECT track = GetScrollTrackRect();
+    if (PtInRect(&track, pt))
         return -1;
     int i = m_iTop + (pt.y - rc.top - 1) / m_iItemHeight;
     return i >= 0 && i < GetCount() ? i : -1;
@@ -207,9 +291,20 @@ bool CComboUI::DoDropDownEvent(TEventUI& event)
     if (!m_bOpen)
         return false;
     RECT list = GetDropDownRect();
-    int rows = (list.bottom - list.top - 2) / m_iItemHeight;
+    int rows = VisibleRows();
     switch (event.Type) {
     case UIEVENT_MOUSEMOVE: {
+        if (m_bThumbDrag) {
+            RECT track = GetScrollTrackRect();
+            RECT thumb = GetScrollThumbRect();
+            int travel = (track.bottom - track.top) - (thumb.bottom - thumb.top);
+            int range = GetCount() - rows;
+            if (travel > 0 && range > 0) {
+                int offset = event.ptMouse.y - m_iThumbGrab - track.top;
+                ScrollTo((offset * range + travel / 2) / travel);
+            }
+            return true;
+        }
         int hot = ItemAtPoint(event.ptMouse);
         if (hot != m_iHot && hot >= 0) {
             m_iHot = hot;
@@ -218,11 +313,30 @@ bool CComboUI::DoDropDownEvent(TEventUI& event)
         return PtInRect(&list, event.ptMouse);
     }
     case UIEVENT_BUTTONDOWN:
-    case UIEVENT_DBLCLICK:
-        if (!PtInRect(&list, event.ptMouse))
+    case UIEVENT_DBLCLICK: {
+        if (!PtInRect(&list, event.ptMouse)) {
             ShowDropDown(false);
+            return true;
+        }
+        RECT track = GetScrollTrackRect();
+        if (PtInRect(&track, event.ptMouse)) {
+            RECT thumb = GetScrollThumbRect();
+            if (event.ptMouse.y < thumb.top)
+                ScrollTo(m_iTop - rows);
+            else if (event.ptMouse.y >= thumb.bottom)
+                ScrollTo(m_iTop + rows);
+            else {
+                m_bThumbDrag = true;
+                m_iThumbGrab = event.ptMouse.y - thumb.top;
+            }
+        }
         return true;
+    }
     case UIEVENT_BUTTONUP: {
+        if (m_bThumbDrag) {
+            m_bThumbDrag = false;
+            return true;
+        }
         int i = ItemAtPoint(event.ptMouse);
         if (i >= 0) {
             ShowDropDown(false);
@@ -232,35 +346,26 @@ bool CComboUI::DoDropDownEvent(TEventUI& event)
     }
     case UIEVENT_SCROLLWHEEL: {
         int delta = static_cast<short>(HIWORD(event.wParam));
-        int top = m_iTop + (delta > 0 ? -1 : 1);
-        if (top > GetCount() - rows)
-            top = GetCount() - rows;
-        if (top < 0)
-            top = 0;
-        if (top != m_iTop) {
-            m_iTop = top;
-            m_pManager->Invalidate();
-        }
+        ScrollTo(m_iTop + (delta > 0 ? -1 : 1));
         return true;
     }
     case UIEVENT_KEYDOWN:
-        if (event.chKey == VK_ESCAPE) {
-            ShowDropDown(false);
-        } else if (event.chKey == VK_RETURN) {
-            int i = m_iHot;
-            ShowDropDown(false);
-            if (i >= 0)
-                SelectItem(i, true);
-        } else if (event.chKey == VK_UP || event.chKey == VK_DOWN) {
-            int hot = m_iHot + (event.chKey == VK_UP ? -1 : 1);
-            if (hot >= 0 && hot < GetCount()) {
-                m_iHot = hot;
-                if (m_iHot < m_iTop)
-                    m_iTop = m_iHot;
-                else if (rows > 0 && m_iHot >= m_iTop + rows)
-                    m_iTop = m_iHot - rows + 1;
-                m_pManager->Invalidate();
-            }
+        switch (event.chKey) {
+        case VK_ESCAPE: ShowDropDown(false); break;
+        case VK_RETURN:
+        case VK_F4: PickHot(); break;
+        case VK_UP:
+        case VK_DOWN:
+            if (event.wKeyState & MK_ALT)
+                PickHot();
+            else
+                MoveHot(m_iHot < 0 ? (m_iCurSel < 0 ? 0 : m_iCurSel) : m_iHot + (event.chKey == VK_UP ? -1 : 1));
+            break;
+        case VK_PRIOR: MoveHot((m_iHot < 0 ? 0 : m_iHot) - (rows > 1 ? rows - 1 : 1)); break;
+        case VK_NEXT: MoveHot((m_iHot < 0 ? 0 : m_iHot) + (rows > 1 ? rows - 1 : 1)); break;
+        case VK_HOME: MoveHot(0); break;
+        case VK_END: MoveHot(GetCount() - 1); break;
+        default: break;
         }
         return true;
     default:
@@ -274,6 +379,8 @@ void CComboUI::PaintDropDown(HDC hDC)
         return;
     RECT list = GetDropDownRect();
     CRenderEngine::DrawColor(hDC, list, m_dwItemBkColor);
+    RECT track = GetScrollTrackRect();
+    int rowRight = IsRectEmpty(&track) ? list.right - 1 : track.left;
     cairo_save(hDC);
     cairo_rectangle(hDC, list.left + 1, list.top + 1, list.right - list.left - 2, list.bottom - list.top - 2);
     cairo_clip(hDC);
@@ -282,7 +389,7 @@ void CComboUI::PaintDropDown(HDC hDC)
         int top = list.top + 1 + (i - m_iTop) * m_iItemHeight;
         if (top >= list.bottom - 1)
             break;
-        RECT row{list.left + 1, top, list.right - 1, top + m_iItemHeight};
+        RECT row{list.left + 1, top, rowRight, top + m_iItemHeight};
         if (i == m_iHot)
             CRenderEngine::DrawColor(hDC, row, m_dwItemHotBkColor);
         else if (i == m_iCurSel)
@@ -290,6 +397,11 @@ void CComboUI::PaintDropDown(HDC hDC)
         RECT text{row.left + 6, row.top, row.right - 4, row.bottom};
         CRenderEngine::DrawText(hDC, m_pManager, text, GetItemAt(i)->GetText(), textColor,
                                 m_iItemFont >= 0 ? m_iItemFont : m_iFont, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+    }
+    if (!IsRectEmpty(&track)) {
+        RECT thumb = GetScrollThumbRect();
+        RECT inner{thumb.left + 2, thumb.top + 2, thumb.right - 2, thumb.bottom - 2};
+        CRenderEngine::FillRoundRect(hDC, inner, 4, 4, m_dwScrollThumbColor);
     }
     cairo_restore(hDC);
     CRenderEngine::DrawRect(hDC, list, 1, m_dwBorderColor ? m_dwBorderColor : 0xFFB8B8B8);
@@ -360,12 +472,13 @@ void CComboUI::DoEvent(TEventUI& event)
         Invalidate();
         return;
     case UIEVENT_KEYDOWN:
-        if (event.chKey == VK_UP)
+        if (event.chKey == VK_F4 || (event.chKey == VK_DOWN && (event.wKeyState & MK_ALT)) ||
+            (event.chKey == VK_SPACE && !(event.lParam & KF_REPEAT_BIT)))
+            ShowDropDown(true);
+        else if (event.chKey == VK_UP)
             SelectItem(m_iCurSel - 1, false);
         else if (event.chKey == VK_DOWN)
             SelectItem(m_iCurSel + 1, false);
-        else if (event.chKey == VK_SPACE)
-            Activate();
         return;
     case UIEVENT_SCROLLWHEEL: {
         int delta = static_cast<short>(HIWORD(event.wParam));

@@ -3,6 +3,11 @@
 // CListLabelElementUI items drawn above the window's other controls. Selecting an item (by the list, by
 // the arrow keys on the focused box, or by SelectItem) sends "itemselect" with wParam = new index and
 // lParam = previous index.
+// Keys on the focused box: Up and Down select the previous and next item, Alt+Down, F4 and Space open the
+// list. In the open list Up, Down, Page Up, Page Down, Home and End move the highlight, Return (and F4,
+// Alt+Up, Alt+Down) pick the highlighted item and Escape closes the list without a change. A list with more
+// items than fit shows a scroll bar at its right edge; the wheel, the bar (drag its thumb, press beside it
+// for a page) and the keys scroll it.
 #include "toolkit/UIContainer.h"
 #include "toolkit/UILabel.h"
 #include "toolkit/UIStateImages.h"
@@ -70,15 +75,33 @@ public:
     void PaintStatusImage(HDC hDC) override;
     void PaintText(HDC hDC) override;
     bool Activate() override;
+    bool IsTabStop() const override { return true; }
+    bool ShowsOwnFocus() const override { return m_stateImages.HasFocusedImage(); }
+
+    // The first item row shown in the open list.
+    int GetTopIndex() const { return m_iTop; }
+    // The item the open list highlights (-1 when none).
+    int GetHotIndex() const { return m_iHot; }
+    // Whether the open list holds more items than it shows (and so shows its scroll bar).
+    bool HasScrollBar() const;
+    // The scroll bar's track and thumb in client coordinates; empty rectangles without a bar.
+    RECT GetScrollTrackRect() const;
+    RECT GetScrollThumbRect() const;
 
 private:
     int ItemAtPoint(POINT pt) const;
     void Reindex();
+    int VisibleRows() const;
+    void ScrollTo(int top);
+    void MoveHot(int hot);
+    void PickHot();
 
     int m_iCurSel = -1;
     int m_iHot = -1;
     int m_iTop = 0;
     bool m_bOpen = false;
+    bool m_bThumbDrag = false;
+    int m_iThumbGrab = 0;
     int m_iItemHeight = 24;
     int m_iDropHeight = 200;
     int m_iFont = -1;
@@ -88,6 +111,7 @@ private:
     DWORD m_dwItemBkColor = 0xFFFFFFFF;
     DWORD m_dwItemHotBkColor = 0xFFE8F0FE;
     DWORD m_dwItemSelectedBkColor = 0xFFCCE0FF;
+    DWORD m_dwScrollThumbColor = 0xFFC4C9D2;
     RECT m_rcTextPadding{4, 0, 24, 0};
     CStateImages m_stateImages;
     UINT m_uInputState = 0;

@@ -92,6 +92,12 @@ public:
     virtual void SetFocus();
     // Whether the control takes part in clicks (buttons, options).
     virtual bool Activate();
+    // Whether Tab stops at the control: true for the controls that take input (buttons, options, check
+    // boxes, edits, combos) while they are visible, enabled and keyboard-enabled.
+    virtual bool IsTabStop() const { return false; }
+    // Whether the control shows its focus by itself (a focused picture from the skin, a caret), so that the
+    // paint manager draws no focus ring around it.
+    virtual bool ShowsOwnFocus() const { return false; }
 
     // ---- Look -------------------------------------------------------------------------------------------
     DWORD GetBkColor() const { return m_dwBackColor; }

@@ -95,9 +95,14 @@ enum : LRESULT { HTNOWHERE = 0, HTCLIENT = 1, HTCAPTION = 2 };
 enum : WPARAM { SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2 };
 // Virtual keys delivered with WM_KEYDOWN / WM_KEYUP.
 enum : WPARAM { VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11,
-                VK_MENU = 0x12, VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_END = 0x23, VK_HOME = 0x24,
-                VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_DELETE = 0x2E,
-                VK_F4 = 0x73 };
+                VK_MENU = 0x12, VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_PRIOR = 0x21, VK_NEXT = 0x22,
+                VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28,
+                VK_DELETE = 0x2E, VK_F4 = 0x73 };
+// WM_KEYDOWN's lParam has bit 30 (KF_REPEAT_BIT) set when the key was already down: a repeat of a held key.
+inline constexpr LPARAM KF_REPEAT_BIT = LPARAM(1) << 30;
+// Letter keys are their capital letter ('A' to 'Z'), digit keys their digit ('0' to '9').
+// Modifier keys held during a key event (TEventUI::wKeyState).
+enum : WORD { MK_SHIFT = 0x0004, MK_CONTROL = 0x0008, MK_ALT = 0x0020 };
 
 // Window styles (GWL_STYLE); the toolkit draws every window without a system frame whatever the style.
 enum : DWORD {
@@ -166,6 +171,18 @@ LRESULT DefWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 UINT_PTR SetTimer(HWND hWnd, UINT_PTR id, UINT elapse, void* unusedTimerProc = nullptr);
 // Stops the timer; false when there was none.
 bool KillTimer(HWND hWnd, UINT_PTR id);
+
+// ---- Keyboard and clipboard ----------------------------------------------------------------------------
+// The state of VK_SHIFT, VK_CONTROL or VK_MENU as of the input message being handled: the high bit (0x8000)
+// is set while the key is down. It follows the key messages the windows receive; 0 for other keys.
+short GetKeyState(int nVirtKey);
+// The desktop's clipboard as text (empty when it holds none or cannot be read).
+std::wstring GetClipboardText();
+// Puts the text on the desktop's clipboard; false when the clipboard cannot be written.
+bool SetClipboardText(const std::wstring& text);
+// Tells the desktop's input method where the text caret of the window is (client coordinates, `height`
+// pixels tall), so that its candidate window appears beside the text being typed.
+bool SetCaretPos(HWND hWnd, int x, int y, int height);
 
 // ---- Windows --------------------------------------------------------------------------------------------
 bool IsWindow(HWND hWnd);

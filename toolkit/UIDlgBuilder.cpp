@@ -86,6 +86,8 @@ void ApplyWindowAttributes(const pugi::xml_node& window, CPaintManagerUI* pm)
             pm->SetDefaultFontColor(ParseColor(value));
         else if (name == "disabledfontcolor")
             pm->SetDefaultDisabledColor(ParseColor(value));
+        else if (name == "focuscolor")
+            pm->SetFocusRingColor(ParseColor(value));
     }
 }
 

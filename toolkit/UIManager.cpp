@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <cmath>
 
 namespace DuiLib {
 namespace {
@@ -256,6 +257,118 @@ void CPaintManagerUI::SetFocus(CControlUI* pControl)
     }
 }
 
+namespace {
+
+// The tab stops below `root` in layout order.
+std::vector<CControlUI*> TabStops(CControlUI* root)
+{
+    std::vector<CControlUI*> stops;
+    if (root)
+        root->FindControl(
+            [&stops](CControlUI* c, void*) -> CControlUI* {
+                if (c->IsTabStop() && c->IsKeyboardEnabled())
+                    stops.push_back(c);
+                return nullptr;
+            },
+            nullptr, UIFIND_VISIBLE | UIFIND_ENABLED | UIFIND_ME_FIRST);
+    return stops;
+}
+
+WORD HeldModifiers()
+{
+    WORD state = 0;
+    if (GetKeyState(VK_SHIFT) < 0)
+        state |= MK_SHIFT;
+    if (GetKeyState(VK_CONTROL) < 0)
+        state |= MK_CONTROL;
+    if (GetKeyState(VK_MENU) < 0)
+        state |= MK_ALT;
+    return state;
+}
+
+} // namespace
+
+bool CPaintManagerUI::SetNextTabControl(bool bForward)
+{
+    std::vector<CControlUI*> stops = TabStops(m_pRoot);
+    if (stops.empty())
+        return false;
+    auto at = std::find(stops.begin(), stops.end(), m_pFocus);
+    std::size_t next;
+    if (at == stops.end())
+        next = bForward ? 0 : stops.size() - 1;
+    else if (bForward)
+        next = (static_cast<std::size_t>(at - stops.begin()) + 1) % stops.size();
+    else
+        next = (static_cast<std::size_t>(at - stops.begin()) + stops.size() - 1) % stops.size();
+    SetFocus(stops[next]);
+    m_bFocusRing = true;
+    Invalidate();
+    return true;
+}
+
+void CPaintManagerUI::PaintFocusRing(HDC hDC)
+{
+    if (!m_bFocusRing || !m_pFocus || m_pFocus->ShowsOwnFocus())
+        return;
+    // Only a focus the user can reach again with Tab is shown (not one inside a hidden panel).
+    std::vector<CControlUI*> stops = TabStops(m_pRoot);
+    if (std::find(stops.begin(), stops.end(), m_pFocus) == stops.end())
+        return;
+    RECT rc = m_pFocus->GetPos();
+    SIZE client = GetClientSize();
+    // Two pixels outside the control where the window leaves room, so the ring hides nothing of it.
+    rc.left = std::max(rc.left - 2, 1);
+    rc.top = std::max(rc.top - 2, 1);
+    rc.right = std::min(rc.right + 2, client.cx - 1);
+    rc.bottom = std::min(rc.bottom + 2, client.cy - 1);
+    DWORD color = GetFocusRingColor();
+    cairo_save(hDC);
+    cairo_set_source_rgba(hDC, ((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, (color & 0xFF) / 255.0,
+                          ((color >> 24) & 0xFF) / 255.0);
+    cairo_set_line_width(hDC, 2.0);
+    double radius = 4.0;
+    double l = rc.left + 1, t = rc.top + 1, r = rc.right - 1, b = rc.bottom - 1;
+    if (r - l < 2 * radius || b - t < 2 * radius)
+        radius = std::max(0.0, std::min(r - l, b - t) / 2);
+    cairo_new_sub_path(hDC);
+    cairo_arc(hDC, r - radius, t + radius, radius, -M_PI / 2, 0);
+    cairo_arc(hDC, r - radius, b - radius, radius, 0, M_PI / 2);
+    cairo_arc(hDC, l + radius, b - radius, radius, M_PI / 2, M_PI);
+    cairo_arc(hDC, l + radius, t + radius, radius, M_PI, 3 * M_PI / 2);
+    cairo_close_path(hDC);
+    cairo_stroke(hDC);
+    cairo_restore(hDC);
+}
+
+bool CPaintManagerUI::DispatchKey(UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    TEventUI event;
+    event.Type = uMsg == WM_KEYDOWN ? UIEVENT_KEYDOWN : uMsg == WM_KEYUP ? UIEVENT_KEYUP : UIEVENT_CHAR;
+    event.chKey = static_cast<wchar_t>(wParam);
+    event.wParam = wParam;
+    event.lParam = lParam;
+    event.wKeyState = HeldModifiers();
+    event.dwTimestamp = Now();
+    if (uMsg == WM_KEYDOWN && wParam == VK_TAB && !(event.wKeyState & (MK_CONTROL | MK_ALT))) {
+        // Leaving a control by Tab leaves its open list as Escape would.
+        if (m_pDropDown)
+            m_pDropDown->ShowDropDown(false);
+        SetNextTabControl(!(event.wKeyState & MK_SHIFT));
+        return true;
+    }
+    if (m_pDropDown && m_pDropDown->IsDropDownOpen() && uMsg == WM_KEYDOWN) {
+        event.pSender = m_pDropDown;
+        m_pDropDown->DoDropDownEvent(event);
+        return true;
+    }
+    if (!m_pFocus)
+        return false;
+    event.pSender = m_pFocus;
+    m_pFocus->DoEvent(event);
+    return true;
+}
+
 void CPaintManagerUI::Invalidate()
 {
     if (m_hWndPaint)
@@ -495,6 +608,7 @@ void CPaintManagerUI::DispatchMouse(UINT uMsg, WPARAM wParam, LPARAM lParam)
     event.ptMouse = pt;
     event.wParam = wParam;
     event.lParam = lParam;
+    event.wKeyState = HeldModifiers();
     if (m_pDropDown && m_pDropDown->IsDropDownOpen()) {
         switch (uMsg) {
         case WM_MOUSEMOVE: event.Type = UIEVENT_MOUSEMOVE; break;
@@ -521,6 +635,10 @@ void CPaintManagerUI::DispatchMouse(UINT uMsg, WPARAM wParam, LPARAM lParam)
     }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
+        if (m_bFocusRing) {
+            m_bFocusRing = false;
+            Invalidate();
+        }
         CControlUI* control = FindControl(pt);
         if (!control)
             break;
@@ -616,23 +734,8 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
         return true;
     case WM_KEYDOWN:
     case WM_KEYUP:
-    case WM_CHAR: {
-        TEventUI event;
-        event.Type = uMsg == WM_KEYDOWN ? UIEVENT_KEYDOWN : uMsg == WM_KEYUP ? UIEVENT_KEYUP : UIEVENT_CHAR;
-        event.chKey = static_cast<wchar_t>(wParam);
-        event.wParam = wParam;
-        event.lParam = lParam;
-        if (m_pDropDown && m_pDropDown->IsDropDownOpen() && uMsg == WM_KEYDOWN) {
-            event.pSender = m_pDropDown;
-            m_pDropDown->DoDropDownEvent(event);
-            return true;
-        }
-        if (!m_pFocus)
-            return false;
-        event.pSender = m_pFocus;
-        m_pFocus->DoEvent(event);
-        return true;
-    }
+    case WM_CHAR:
+        return DispatchKey(uMsg, wParam, lParam);
     default:
         return false;
     }
@@ -708,6 +811,7 @@ void CPaintManagerUI::PaintInto(const RECT& rc)
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     if (m_pRoot)
         m_pRoot->DoPaint(cr, rc);
+    PaintFocusRing(cr);
     if (m_pDropDown)
         m_pDropDown->PaintDropDown(cr);
     cairo_destroy(cr);

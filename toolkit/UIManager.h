@@ -1,7 +1,8 @@
 #pragma once
 // The paint manager: one per window. It owns the window's control tree (attached with AttachDialog), its
 // fonts and images, lays out and paints the tree into the window's 32-bit picture, routes mouse and keyboard
-// input to controls and delivers their notifications to the registered INotifyUI receivers.
+// input to controls and delivers their notifications to the registered INotifyUI receivers. Focus handling
+// lives here for every control: Tab and Shift+Tab move it, and a ring drawn in the skin's colour shows it.
 #include "platform/RegularFile.h"
 #include "toolkit/UIDefs.h"
 
@@ -135,6 +136,16 @@ public:
 
     CControlUI* GetFocus() const { return m_pFocus; }
     void SetFocus(CControlUI* pControl);
+    // Moves the focus to the next (or previous) tab stop in layout order, wrapping around; from no focus
+    // the first (or last) one. Tab stops are the controls whose IsTabStop holds, inside visible and enabled
+    // containers. False when the window has none.
+    bool SetNextTabControl(bool bForward = true);
+    // The ring drawn around the focused control once the keyboard moved the focus (Tab), until the next
+    // mouse press; controls that show their focus themselves get none. Its colour comes from the layout
+    // ("focuscolor"), else the default text colour.
+    bool IsFocusRingShown() const { return m_bFocusRing; }
+    void SetFocusRingColor(DWORD c) { m_dwFocusRingColor = c; }
+    DWORD GetFocusRingColor() const { return m_dwFocusRingColor ? m_dwFocusRingColor : m_dwDefaultFontColor; }
     // Marks the layout as stale; the next paint lays the tree out again.
     void NeedUpdate() { m_bUpdateNeeded = true; Invalidate(); }
     // Marks the whole window (or a rectangle of it) for repainting.
@@ -198,6 +209,8 @@ public:
 
 private:
     void DispatchMouse(UINT uMsg, WPARAM wParam, LPARAM lParam);
+    bool DispatchKey(UINT uMsg, WPARAM wParam, LPARAM lParam);
+    void PaintFocusRing(HDC hDC);
     void SetHot(CControlUI* pControl, POINT pt);
     // Makes the picture transparent outside the window's region, within `clip` only when given.
     void ApplyRegionMask(cairo_surface_t* surface, const RECT* clip = nullptr) const;
@@ -212,6 +225,8 @@ private:
     CComboUI* m_pDropDown = nullptr;
     POINT m_ptLastMouse;
     bool m_bUpdateNeeded = true;
+    bool m_bFocusRing = false;
+    DWORD m_dwFocusRingColor = 0;
     SIZE m_szInitWindowSize{0, 0};
     SIZE m_szMinWindow{0, 0};
     SIZE m_szRoundCorner{0, 0};

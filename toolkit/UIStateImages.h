@@ -15,6 +15,8 @@ public:
     // The picture for a control in `state` (UISTATE_* bits): the first of disabled, pushed, hot and focused
     // whose bit is set and for which the skin gives a picture; else the normal picture (empty when none).
     const std::wstring& Pick(UINT state) const;
+    // Whether the skin gives a picture for the focused state.
+    bool HasFocusedImage() const { return !m_focused.empty(); }
     // Draws the picked picture over the control; when that one cannot be drawn, the normal picture.
     // False when nothing was drawn.
     bool Draw(CControlUI& control, HDC hDC, UINT state) const;

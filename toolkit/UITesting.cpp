@@ -40,9 +40,18 @@ bool InjectMouseWheel(HWND hWnd, int x, int y, int delta)
                                    MAKELPARAM(x, y));
 }
 
-bool InjectKey(HWND hWnd, WPARAM vk)
+bool InjectKey(HWND hWnd, WPARAM vk, WORD modifiers)
 {
-    return WindowSystem::PostInput(hWnd, WM_KEYDOWN, vk, 0) && WindowSystem::PostInput(hWnd, WM_KEYUP, vk, 0);
+    const std::pair<WORD, WPARAM> held[] = {{MK_CONTROL, VK_CONTROL}, {MK_ALT, VK_MENU}, {MK_SHIFT, VK_SHIFT}};
+    bool ok = true;
+    for (const auto& [bit, key] : held)
+        if (modifiers & bit)
+            ok = ok && WindowSystem::PostInput(hWnd, WM_KEYDOWN, key, 0);
+    ok = ok && WindowSystem::PostInput(hWnd, WM_KEYDOWN, vk, 0) && WindowSystem::PostInput(hWnd, WM_KEYUP, vk, 0);
+    for (const auto& [bit, key] : held)
+        if (modifiers & bit)
+            ok = ok && WindowSystem::PostInput(hWnd, WM_KEYUP, key, 0);
+    return ok;
 }
 
 bool InjectText(HWND hWnd, const std::wstring& text)

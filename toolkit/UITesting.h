@@ -19,8 +19,9 @@ bool InjectClick(HWND hWnd, int x, int y);
 bool ClickControl(CControlUI* pControl);
 bool InjectMouseMove(HWND hWnd, int x, int y);
 bool InjectMouseWheel(HWND hWnd, int x, int y, int delta);
-// Queues WM_KEYDOWN and WM_KEYUP of a virtual key (VK_*).
-bool InjectKey(HWND hWnd, WPARAM vk);
+// Queues WM_KEYDOWN and WM_KEYUP of a virtual key (VK_*), inside key downs and ups of the modifiers
+// (MK_SHIFT, MK_CONTROL, MK_ALT) held with it.
+bool InjectKey(HWND hWnd, WPARAM vk, WORD modifiers = 0);
 // Queues WM_CHAR for every character of the text.
 bool InjectText(HWND hWnd, const std::wstring& text);
 // Ends the session as SIGTERM or a logout does: every window gets WM_ENDSESSION (see UIDefs.h).

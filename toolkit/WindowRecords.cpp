@@ -52,6 +52,11 @@ struct _tagWindowTable {
     HWND focus = nullptr;
     bool sessionEnding = false;
     std::vector<std::pair<RECT, RECT>> monitors;
+    bool shiftDown = false;
+    bool controlDown = false;
+    bool altDown = false;
+    // The clipboard of a process without a display (review tools, tests under no driver).
+    std::wstring localClipboard;
 };
 
 _tagWindowTable& Table()
@@ -351,6 +356,17 @@ LRESULT DispatchMessage(const MSG* msg)
 {
     if (!msg || !msg->hwnd)
         return 0;
+    // The modifiers follow the keyboard even while a window is disabled: a key released over a modal
+    // dialog's owner is up for the dialog too.
+    if (msg->message == WM_KEYDOWN || msg->message == WM_KEYUP) {
+        bool down = msg->message == WM_KEYDOWN;
+        if (msg->wParam == VK_SHIFT)
+            Table().shiftDown = down;
+        else if (msg->wParam == VK_CONTROL)
+            Table().controlDown = down;
+        else if (msg->wParam == VK_MENU)
+            Table().altDown = down;
+    }
     _tagWindowRecord* rec = Find(msg->hwnd);
     if (!rec || !rec->wnd)
         return 0;
@@ -728,6 +744,39 @@ bool SetForegroundWindow(HWND hWnd)
         return false;
     Backend::RaiseNativeWindow(rec->native);
     Table().focus = hWnd;
+    return true;
+}
+
+short GetKeyState(int nVirtKey)
+{
+    const _tagWindowTable& s = Table();
+    bool down = (nVirtKey == VK_SHIFT && s.shiftDown) || (nVirtKey == VK_CONTROL && s.controlDown) ||
+                (nVirtKey == VK_MENU && s.altDown);
+    return down ? static_cast<short>(0x8000) : 0;
+}
+
+std::wstring GetClipboardText()
+{
+    if (!Backend::IsInitialized())
+        return Table().localClipboard;
+    std::wstring text;
+    return Backend::GetClipboardText(text) ? text : std::wstring();
+}
+
+bool SetClipboardText(const std::wstring& text)
+{
+    if (Backend::IsInitialized())
+        return Backend::SetClipboardText(text);
+    Table().localClipboard = text;
+    return true;
+}
+
+bool SetCaretPos(HWND hWnd, int x, int y, int height)
+{
+    _tagWindowRecord* rec = Find(hWnd);
+    if (!rec)
+        return false;
+    Backend::SetTextInputRect(rec->native, RECT{x, y, x + 1, y + height});
     return true;
 }
 

@@ -28,3 +28,7 @@ public:
 
 // Prints "restorix-tool: <message>" to standard error; returns 2 for a usage error, 1 otherwise.
 int ToolFail(const std::string& message, int code = 1);
+
+// Whether the skin folder's "Language.ini" lists the language code (a language the program offers, shown
+// in English when the skin has no catalogue for it).
+bool SkinListsLanguage(const std::wstring& skinFolder, const std::string& code);

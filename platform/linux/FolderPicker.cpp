@@ -3,6 +3,7 @@
 #include "common/FileHelpers.h"
 #include "common/TextHelpers.h"
 #include "platform/FindProgram.h"
+#include "platform/linux/PortalFolderPicker.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -84,12 +85,32 @@ std::vector<std::string> FolderPickerArguments(const std::string& program, const
     return {};
 }
 
+bool IsFolderPickerAvailable()
+{
+    if (IsPortalFolderPickerAvailable())
+        return true;
+    for (const char* name : {"zenity", "kdialog"})
+        if (!FindProgramInPath(name).empty())
+            return true;
+    return false;
+}
+
 bool PickFolder(const std::wstring& title, const std::wstring& startFolder, std::wstring& chosen,
                 const std::function<void()>& idle)
 {
     std::string start = IsExistingFolder(startFolder) && !startFolder.empty() && startFolder[0] == L'/'
                             ? WideToUtf8(startFolder)
                             : std::string();
+    std::string picked;
+    switch (PickFolderThroughPortal(WideToUtf8(title), start, picked, idle)) {
+    case E_PORTAL_ANSWER::Chosen:
+        chosen = Utf8ToWide(picked);
+        return !chosen.empty();
+    case E_PORTAL_ANSWER::Cancelled:
+        return false;
+    case E_PORTAL_ANSWER::Unavailable:
+        break;
+    }
     for (const char* name : {"zenity", "kdialog"}) {
         std::string program = FindProgramInPath(name);
         if (program.empty())

@@ -30,11 +30,12 @@ std::string GetUserLocaleLanguage()
             break;
         }
     }
+    // The C (POSIX) locale, also when nothing names one, is the untranslated program: English.
     if (!value)
-        return {};
+        return "en";
     std::string locale = value;
-    if (locale == "C" || locale == "POSIX" || locale.compare(0, 2, "C.") == 0)
-        return {};
+    if (locale == "C" || locale == "POSIX" || locale.compare(0, 2, "C.") == 0 || locale.compare(0, 2, "C@") == 0)
+        return "en";
     size_t end = locale.find_first_of("_.@");
     std::string code = locale.substr(0, end);
     for (char c : code)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <locale>
 #include <set>
@@ -60,7 +62,7 @@ TEST(ShippedCatalogues, CoverTheRequiredLanguages)
         EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end()) << code;
     // "zh" never selects a catalogue, so one would never be shown.
     EXPECT_EQ(std::find(codes.begin(), codes.end(), "zh"), codes.end());
-    EXPECT_EQ(kMessageIds.size(), 45u);
+    EXPECT_EQ(kMessageIds.size(), 47u);
 }
 
 TEST(ShippedCatalogues, TranslateEveryMessageIdAndKeepTheMarkup)
@@ -77,7 +79,10 @@ TEST(ShippedCatalogues, TranslateEveryMessageIdAndKeepTheMarkup)
                 EXPECT_NE(it->second.find("Brindlex Restorix"), std::string::npos) << it->second;
             }
         }
-        const std::string& caution = entries[kMessageIds.back()];
+        // The one message with markup: the warning's caution.
+        const char* cautionId = *std::find_if(kMessageIds.begin(), kMessageIds.end(),
+                                              [](const char* id) { return std::string(id).rfind("<f ", 0) == 0; });
+        const std::string& caution = entries[cautionId];
         const std::string head = "<f 1><c #7C7C7C>", tail = "</c></f>";
         ASSERT_GT(caution.size(), head.size() + tail.size());
         EXPECT_EQ(caution.substr(0, head.size()), head);

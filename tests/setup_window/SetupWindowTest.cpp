@@ -129,6 +129,75 @@ TEST_F(SetupWindowTest, EscapeAndReturnCloseNoDialog)
     EXPECT_FALSE(WindowGone());
 }
 
+// Everything a user chooses can be reached by keyboard: Tab through the window, Space on the boxes and the
+// panel, a typed folder, Return on "Install Now"; in the warning Tab and Space answer, Return does not.
+TEST_F(SetupWindowTest, TheKeyboardAloneInstallsAndTheWarningTakesTabAndSpaceButNotReturn)
+{
+    OpenWindow();
+    auto press = [this](WPARAM vk, WORD modifiers = 0) { UITesting::InjectKey(hWnd_, vk, modifiers); };
+    auto focus = [this] {
+        CControlUI* c = window_->GetPaintManager().GetFocus();
+        return c ? c->GetName() : std::wstring(L"(none)");
+    };
+    struct {
+        int tabs;  // negative: Shift+Tab
+        const wchar_t* focused;
+    } order[] = {{1, L"minbtn"}, {1, L"closebtn"}, {1, L"InstallNow"}, {1, L"chkOption"}, {1, L"LicenseClick"},
+                 {1, L"PrivacyClick"}, {1, L"CustomInstall"}, {1, L"minbtn"}, {-2, L"PrivacyClick"}};
+    for (const auto& step : order) {
+        for (int i = 0; i < (step.tabs < 0 ? -step.tabs : step.tabs); ++i)
+            press(VK_TAB, step.tabs < 0 ? MK_SHIFT : 0);
+        Drain();
+        EXPECT_EQ(focus(), step.focused);
+    }
+    press(VK_TAB);
+    press(VK_SPACE);  // "Custom Installation"
+    Drain();
+    ASSERT_TRUE(Control(L"customHorizeontalLayout")->IsVisible());
+    press(VK_TAB);
+    Drain();
+    ASSERT_EQ(focus(), L"filepathedit");
+    press('A', MK_CONTROL);
+    UITesting::InjectText(hWnd_, Wide(Path("typed")));
+    for (const wchar_t* next : {L"filepathbtn", L"Languagecombo", L"chkExperience"}) {
+        press(VK_TAB);
+        Drain();
+        EXPECT_EQ(focus(), next);
+    }
+    press(VK_SPACE);
+    Drain();
+    EXPECT_FALSE(context_->agreeImprove);
+
+    int step = 0;
+    bool openAfterReturn = false;
+    UITesting::SetIdleHook([&] {
+        HWND dialog = Dialog(L"CWarnDialog");
+        if (!dialog)
+            return;
+        if (step == 0) {
+            UITesting::InjectKey(dialog, VK_TAB);
+            UITesting::InjectKey(dialog, VK_TAB);
+            UITesting::InjectKey(dialog, VK_RETURN);
+        } else if (step == 10) {
+            openAfterReturn = true;
+            CControlUI* focused = DialogControl(dialog, L"Yesbtn");
+            EXPECT_TRUE(focused && focused->IsFocused());
+            UITesting::InjectKey(dialog, VK_SPACE);
+        }
+        ++step;
+    });
+    for (int i = 0; i < 8; ++i)
+        press(VK_TAB, MK_SHIFT);  // back to "Install Now"
+    Drain();
+    ASSERT_EQ(focus(), L"InstallNow");
+    press(VK_RETURN);
+    ASSERT_TRUE(Pump([&] { return WindowGone(); }));
+    EXPECT_TRUE(openAfterReturn) << "Return answered the warning";
+    EXPECT_EQ(context_->choice, 1);
+    EXPECT_EQ(context_->installDir, Wide(Path("typed/Brindlex Restorix")));
+    EXPECT_TRUE(IsExistingFolder(context_->installDir));
+}
+
 TEST_F(SetupWindowTest, InstallNowAfterWarningNormalisesAndCreatesTheFolder)
 {
     OpenWindow();
@@ -172,6 +241,45 @@ TEST_F(SetupWindowTest, FolderThatCannotBeCreatedKeepsTheWindowOpen)
     Drain();
     EXPECT_FALSE(WindowGone());
     EXPECT_EQ(context_->choice, 1) << "the dialog's answer stays; the window does not complete";
+    EXPECT_TRUE(Control(L"FolderNote")->IsVisible());
+}
+
+// A folder the user named that cannot be made is said on the line under the field (the panel opens to show
+// it) instead of silently installing somewhere else; changing the text takes the line away.
+TEST_F(SetupWindowTest, AFolderThatCannotBeMadeIsSaidUnderTheFieldUntilTheTextChanges)
+{
+    OpenWindow();
+    std::ofstream(Path("blocker")) << "x";
+    CControlUI* edit = Control(L"filepathedit");
+    CControlUI* note = Control(L"FolderNote");
+    edit->SetText(Wide(Path("blocker/inside")));
+    AnswerDialog(L"CWarnDialog", L"Yesbtn");
+    ASSERT_TRUE(Click(L"InstallNow", [&] { return dialogHandled_ && !Dialog(L"CWarnDialog"); }));
+    Drain();
+    EXPECT_FALSE(WindowGone());
+    EXPECT_TRUE(note->IsVisible());
+    EXPECT_TRUE(Control(L"customHorizeontalLayout")->IsVisible());
+    EXPECT_EQ(note->GetText(), L"The folder cannot be created or written to. Please choose another folder.");
+    EXPECT_FALSE(IsExistingFolder(programFiles_ + L"/Brindlex Restorix")) << "no silent fall-back";
+    edit->SetFocus();
+    UITesting::InjectKey(hWnd_, VK_BACK);
+    Drain();
+    EXPECT_FALSE(note->IsVisible());
+    // A text that names no folder at all still means the Program Files folder.
+    edit->SetText(L"");
+    AnswerDialog(L"CWarnDialog", L"Yesbtn");
+    ASSERT_TRUE(Click(L"InstallNow", [&] { return WindowGone(); }));
+    EXPECT_EQ(context_->installDir, programFiles_ + L"/Brindlex Restorix");
+}
+
+TEST_F(SetupWindowTest, WithoutAFolderPickerTheFolderButtonSaysToTypeTheFolder)
+{
+    user_.Env().Set("PATH", Path("empty-bin"));
+    OpenWindow();
+    CControlUI* note = Control(L"FolderNote");
+    ASSERT_TRUE(Click(L"CustomInstall", [&] { return Control(L"customHorizeontalLayout")->IsVisible(); }));
+    ASSERT_TRUE(Click(L"filepathbtn", [&] { return note->IsVisible(); }));
+    EXPECT_EQ(note->GetText(), L"No folder picker is installed. Type the folder in the field.");
 }
 
 TEST_F(SetupWindowTest, AlreadyInstalledOpenProgramStartsItAndEndsWithChoiceZero)

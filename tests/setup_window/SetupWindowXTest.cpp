@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -199,6 +200,57 @@ TEST_F(SetupWindowOnX, ALanguageIsPickedFromTheOpenListWithAWindowManagerRunning
     }
     EXPECT_TRUE(retexted) << "the press on the list never reached it";
     Quit(main, pid);
+}
+
+// The keyboard as a user types on a desktop: Tab walks the window with a visible ring, Space opens the
+// custom panel, a folder pasted from the clipboard into the field is where "Install Now" (Return) and the
+// warning's "Yes" (Tab, Space) install.
+TEST_F(SetupWindowOnX, TabWalksTheWindowAndAFolderPastedIntoTheFieldIsInstalledInto)
+{
+    std::string pasted = user_.Root() + "/pasted place";
+    std::string clip = user_.Root() + "/clipboard.txt";
+    std::ofstream(clip) << pasted;
+    ASSERT_TRUE(x_.SetClipboard(clip));
+    int pid = StartProgram("restorix-setup", {}, "en_US.UTF-8");
+    ASSERT_GT(pid, 0);
+    std::string main = x_.WaitForWindow("Online installation");
+    ASSERT_FALSE(main.empty());
+    std::string before = shots_ + "/keyboard-before.png", ring = shots_ + "/keyboard-focus-install-now.png";
+    int w = 0, h = 0;
+    ASSERT_TRUE(x_.Screenshot(main, before, w, h));
+    ASSERT_TRUE(x_.Keys(main, {"Tab", "Tab", "Tab"}));  // minimise, close, "Install Now"
+    bool shown = false;
+    for (int attempt = 0; attempt < 50 && !shown; ++attempt) {
+        ASSERT_TRUE(x_.Screenshot(main, ring, w, h));
+        shown = PicturesDiffer(before, ring, 190, 281, 270, 4);  // the ring's top edge above the button
+        if (!shown)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(shown) << "no focus ring around \"Install Now\"";
+
+    ASSERT_TRUE(x_.Keys(main, {"Tab", "Tab", "Tab", "Tab", "space"}));  // on to "Custom Installation"
+    for (int attempt = 0; attempt < 50 && h != 640; ++attempt)
+        ASSERT_TRUE(x_.Screenshot(main, shots_ + "/keyboard-custom.png", w, h));
+    ASSERT_EQ(h, 640);
+    ASSERT_TRUE(x_.Keys(main, {"Tab", "ctrl+a", "ctrl+v"}));
+    ASSERT_TRUE(x_.Screenshot(main, shots_ + "/keyboard-pasted.png", w, h));
+    ASSERT_TRUE(x_.Keys(main, {"shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "Return"}));
+    std::string dialog = x_.WaitForWindow("CWarnDialog");
+    ASSERT_FALSE(dialog.empty());
+    ASSERT_TRUE(x_.Keys(dialog, {"Return", "Tab", "Tab"}));
+    EXPECT_FALSE(x_.WaitForWindow("CWarnDialog", 1).empty()) << "Return answered the warning";
+    ASSERT_TRUE(x_.Keys(dialog, {"space"}));  // "Yes"
+    std::string installed = pasted + "/Brindlex Restorix";
+    bool made = false;
+    for (int attempt = 0; attempt < 200 && !made; ++attempt) {
+        made = fs::is_directory(installed);
+        if (!made)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(made) << installed;
+    // Whatever follows "Install Now" in this build ends with the session.
+    kill(pid, SIGTERM);
+    EXPECT_NE(WaitForExit(pid), -1);
 }
 
 TEST_F(SetupWindowOnX, ADialogStaysAboveItsOwnerTakesTheFocusAndHasNoTaskBarEntry)

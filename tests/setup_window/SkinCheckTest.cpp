@@ -106,4 +106,35 @@ TEST(SkinCheck, EachKindOfBreakageIsReported)
     EXPECT_NE(Joined(CheckSkin(skin.string())).find("QuitUI.xml: the layout is missing"), std::string::npos);
 }
 
+// Texts that do not fit their boxes in some language: the finding names the language, the control and the
+// overflow in pixels.
+TEST(SkinCheck, TextsThatOverflowTheirBoxesInALanguageAreReported)
+{
+    struct {
+        const char* file;
+        const char* from;
+        const char* to;
+        const char* expected;
+    } cases[] = {
+        // The warning's heading at its old height of one line loses its second line in Russian.
+        {"WarnUI.xml", "name=\"TipstextTitle\" float=\"true\" pos=\"96,52,434,92\"",
+         "name=\"TipstextTitle\" float=\"true\" pos=\"96,60,434,84\"",
+         "WarnUI.xml: language ru: the text of \"TipstextTitle\" is 12 px taller than its box"},
+        {"po/de.po", "msgid \"Yes\"\nmsgstr \"Ja\"", "msgid \"Yes\"\nmsgstr \"Ja, ganz bestimmt und unwiderruflich\"",
+         "WarnUI.xml: language de: the text of \"Yesbtn\" is "},
+        {"MainUI.xml", "name=\"LicenseTps\" float=\"true\" pos=\"62,", "name=\"LicenseTps\" float=\"true\" pos=\"92,",
+         "MainUI.xml: language ru: the licence line is "},
+    };
+    for (const auto& c : cases) {
+        rsxtest::CTempFolder folder;
+        fs::path skin = fs::path(folder.Path()) / "skin";
+        fs::copy(rsxtest::SourceDir() + "/skin_anima", skin, fs::copy_options::recursive);
+        Replace(skin / c.file, c.from, c.to);
+        std::string report = Joined(CheckSkin(skin.string()));
+        size_t at = report.find(c.expected);
+        ASSERT_NE(at, std::string::npos) << c.expected << "\nreport:\n" << report;
+        EXPECT_NE(report.find(" px ", at), std::string::npos) << report;
+    }
+}
+
 } // namespace

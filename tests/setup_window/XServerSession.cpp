@@ -114,9 +114,10 @@ bool CXServerSession::Start(std::string& error)
     xdotool_ = FindProgramInPath("xdotool");
     xwd_ = FindProgramInPath("xwd");
     xprop_ = FindProgramInPath("xprop");
-    if (xvfb.empty() || openbox.empty() || xdotool_.empty() || xwd_.empty() || xprop_.empty()) {
-        error = "Xvfb, openbox, xdotool, xwd and xprop are needed (packages xvfb, openbox, xdotool, x11-apps, "
-                "x11-utils)";
+    xclip_ = FindProgramInPath("xclip");
+    if (xvfb.empty() || openbox.empty() || xdotool_.empty() || xwd_.empty() || xprop_.empty() || xclip_.empty()) {
+        error = "Xvfb, openbox, xdotool, xwd, xprop and xclip are needed (packages xvfb, openbox, xdotool, x11-apps, "
+                "x11-utils, xclip)";
         return false;
     }
     // Xvfb picks a free display itself and writes its number to the descriptor once it accepts clients.
@@ -243,6 +244,19 @@ bool CXServerSession::Click(const std::string& window, int x, int y) const
 {
     return Run({xdotool_, "mousemove", "--window", window, std::to_string(x), std::to_string(y), "sleep", "0.2",
                 "click", "1"}) == 0;
+}
+
+bool CXServerSession::Keys(const std::string& window, const std::vector<std::string>& keys) const
+{
+    // Activated first, so the keys go the way a user's typing goes: to the focused window.
+    std::vector<std::string> argv = {xdotool_, "windowactivate", window, "sleep", "0.3", "key", "--delay", "60"};
+    argv.insert(argv.end(), keys.begin(), keys.end());
+    return Run(argv) == 0;
+}
+
+bool CXServerSession::SetClipboard(const std::string& textFile) const
+{
+    return Run({xclip_, "-selection", "clipboard", "-i", textFile}) == 0;
 }
 
 bool CXServerSession::Screenshot(const std::string& window, const std::string& pngPath, int& width, int& height) const

@@ -1,7 +1,8 @@
 #pragma once
 // A private X server (Xvfb on a display number it picks itself) with a window manager (openbox) running on
 // it, as on a desktop, and the few X tools the real-window tests drive it with: xdotool to find windows and
-// click, xwd to take a window's picture, xprop to read what the window manager made of a window.
+// click and type, xwd to take a window's picture, xprop to read what the window manager made of a window,
+// xclip to put text on the clipboard.
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ public:
     bool WaitUntilGone(const std::string& title, int seconds = 30) const;
     // Clicks the left button at (x, y) inside the window.
     bool Click(const std::string& window, int x, int y) const;
+    // Activates the window and types the keys into it (xdotool key names: "Tab", "shift+Tab", "ctrl+v").
+    bool Keys(const std::string& window, const std::vector<std::string>& keys) const;
+    // Puts the contents of the text file on the clipboard (xclip keeps serving it in the background).
+    bool SetClipboard(const std::string& textFile) const;
     // The window's property `name` as xprop prints it ("NAME(TYPE) = value"); empty when it has none.
     std::string Property(const std::string& window, const std::string& name) const;
     // The windows the window manager manages, bottom to top (its _NET_CLIENT_LIST_STACKING), as xdotool
@@ -39,5 +44,5 @@ private:
     int pid_ = -1;
     int windowManagerPid_ = -1;
     std::string display_;
-    std::string xdotool_, xwd_, xprop_;
+    std::string xdotool_, xwd_, xprop_, xclip_;
 };

@@ -114,6 +114,8 @@ public:
         env_.Set("XDG_CONFIG_DIRS", root_.Folder() + "etc-xdg");
         env_.Set("XDG_RUNTIME_DIR", root_.Folder() + "run");
         env_.Set("TMPDIR", root_.Folder() + "tmp");
+        // The private user's session bus, where a test may start one; never the desktop's.
+        env_.Set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + root_.Folder() + "run/bus");
     }
     std::string Root() const { return root_.Path(); }
     std::string Home() const { return root_.Folder() + "home"; }

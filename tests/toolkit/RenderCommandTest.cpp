@@ -32,6 +32,10 @@ TEST(CRenderCommandTest, RendersALayoutAtItsSizeAndRefusesBadInput)
     EXPECT_EQ(RunTool({"render", layouts, "ToolkitTestUI.xml", out.Folder() + "no/such/folder.png"}), 1);
     EXPECT_EQ(RunTool({"render", layouts, "ToolkitTestUI.xml", png, "--lang", "xx"}), 1);  // no catalogue
     EXPECT_EQ(RunTool({"render", layouts}), 2);
+    // A language the skin lists without a catalogue renders in English, as the program shows it.
+    std::string skin = SourceDir() + "/skin_anima";
+    EXPECT_EQ(RunTool({"render", skin, "MainUI.xml", png, "--lang", "en"}), 0);
+    EXPECT_EQ(RunTool({"render", skin, "WarnUI.xml", png, "--lang", "en"}), 0);
 }
 
 TEST(CRenderCommandTest, TheWindowsOwnControlsBuildAsInTheProgramAndUnknownElementsFail)

@@ -112,6 +112,7 @@ TEST_F(ToolCommandsTest, TranslateWithTheShippedCatalogues)
         {"de", "Install Now", "Jetzt installieren\n"},
         {"ja", "Yes", "\xE3\x81\xAF\xE3\x81\x84\n"},
         {"de", "not a message id", "not a message id\n"},
+        {"en", "Install Now", "Install Now\n"},  // listed, no catalogue: the id, as the program shows it
         {"de", caution, ""},
     };
     for (const auto& c : cases) {

@@ -50,6 +50,8 @@ WPARAM VirtualKey(SDL_Keycode key)
     case SDLK_RETURN: case SDLK_KP_ENTER: return VK_RETURN;
     case SDLK_ESCAPE: return VK_ESCAPE;
     case SDLK_SPACE: return VK_SPACE;
+    case SDLK_PAGEUP: return VK_PRIOR;
+    case SDLK_PAGEDOWN: return VK_NEXT;
     case SDLK_END: return VK_END;
     case SDLK_HOME: return VK_HOME;
     case SDLK_LEFT: return VK_LEFT;
@@ -328,6 +330,31 @@ void GetDisplayRects(const RECT& rc, RECT* bounds, RECT* work)
         *work = w;
 }
 
+bool GetClipboardText(std::wstring& text)
+{
+    if (!g_initialized || !SDL_HasClipboardText())
+        return false;
+    char* utf8 = SDL_GetClipboardText();
+    if (!utf8)
+        return false;
+    text = Utf8ToWide(utf8);
+    SDL_free(utf8);
+    return true;
+}
+
+bool SetClipboardText(const std::wstring& text)
+{
+    return g_initialized && SDL_SetClipboardText(WideToUtf8(text).c_str()) == 0;
+}
+
+void SetTextInputRect(void* native, const RECT& rc)
+{
+    if (!native || !g_initialized)
+        return;
+    SDL_Rect r{rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top};
+    SDL_SetTextInputRect(&r);
+}
+
 void PollEvents(const EventSink& sink)
 {
     if (!g_initialized)
@@ -345,7 +372,7 @@ void PollEvents(const EventSink& sink)
                 bool down = ev.type == SDL_MOUSEBUTTONDOWN;
                 UINT msg = 0;
                 if (ev.button.button == SDL_BUTTON_LEFT)
-                    msg = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+                    msg = down ? (ev.button.clicks >= 2 ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN) : WM_LBUTTONUP;
                 else if (ev.button.button == SDL_BUTTON_RIGHT)
                     msg = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
                 if (msg)
@@ -367,7 +394,7 @@ void PollEvents(const EventSink& sink)
                 if (ev.type == SDL_KEYDOWN && vk == VK_F4 && (ev.key.keysym.mod & KMOD_ALT))
                     sink(h, WM_SYSCOMMAND, SC_CLOSE, 0);
                 else if (vk)
-                    sink(h, ev.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP, vk, 0);
+                    sink(h, ev.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP, vk, ev.key.repeat ? KF_REPEAT_BIT : 0);
             }
             break;
         case SDL_TEXTINPUT:

@@ -32,6 +32,12 @@ bool SetNativeShape(void* native, const BYTE* mask, int width, int height);
 // Bounds and usable (work) area of the display that holds most of `rc` (the first display when none).
 void GetDisplayRects(const RECT& rc, RECT* bounds, RECT* work);
 
+// The desktop's clipboard text; false when it holds none or cannot be read.
+bool GetClipboardText(std::wstring& text);
+bool SetClipboardText(const std::wstring& text);
+// Where the input method shows its candidates: the caret's rectangle in the window's client coordinates.
+void SetTextInputRect(void* native, const RECT& rc);
+
 // Moves every pending SDL event to `sink` as (window, message, wParam, lParam). Messages: mouse and key
 // messages in client coordinates, WM_CHAR, WM_MOUSELEAVE, WM_SYSCOMMAND/SC_CLOSE (close request, Alt+F4),
 // WM_MOVE with the new screen position, WM_PAINT (exposed), WM_SIZE with SIZE_MINIMIZED / SIZE_RESTORED;

@@ -40,6 +40,22 @@ void PrintPairs(const char* name, const std::map<std::wstring, std::wstring>& pa
     std::cout << (pairs.empty() ? "]" : "\n  ]") << (last ? "\n" : ",\n");
 }
 
+} // namespace
+
+bool SkinListsLanguage(const std::wstring& skinFolder, const std::string& code)
+{
+    std::wstring folder = skinFolder.empty() || skinFolder.back() == L'/' ? skinFolder : skinFolder + L"/";
+    CLanguageTable table;
+    table.ReadLanguageListFile(folder + L"Language.ini");
+    std::wstring wide = Utf8ToWide(code);
+    for (const auto& [name, listed] : table.GetDisplayNames())
+        if (!wide.empty() && listed == wide)
+            return true;
+    return false;
+}
+
+namespace {
+
 int RunConfig(const std::vector<std::string>& args)
 {
     if (args.size() != 1)
@@ -99,13 +115,16 @@ int RunTranslate(const std::vector<std::string>& args)
     if (code.empty() || code.find(L'/') != std::wstring::npos)
         return ToolFail("'" + args[1] + "' is no language code");
     const std::wstring catalogue = skin + L"lang/" + code + L"/LC_MESSAGES/" + code + L".mo";
-    if (!IsExistingFile(catalogue) && !IsExistingFolder(catalogue))
+    if (IsExistingFile(catalogue) || IsExistingFolder(catalogue)) {
+        std::string bytes;
+        if (ReadRegularFile(catalogue, CLanguageTable::kMaxCatalogBytes, bytes, error) != READ_OK)
+            return ToolFail(error);
+        CLanguageTable::Instance()->SelectCatalog(args[1], skin + L"lang");
+    } else if (!SkinListsLanguage(skin, args[1])) {
         return ToolFail("no catalogue for '" + args[1] + "' in '" + args[0] + "' (lang/" + args[1] + "/LC_MESSAGES/" +
-                        args[1] + ".mo)");
-    std::string bytes;
-    if (ReadRegularFile(catalogue, CLanguageTable::kMaxCatalogBytes, bytes, error) != READ_OK)
-        return ToolFail(error);
-    CLanguageTable::Instance()->SelectCatalog(args[1], skin + L"lang");
+                        args[1] + ".mo), and Language.ini does not list it");
+    }
+    // A listed language without a catalogue shows the message ids, as the program does.
     std::cout << WideToUtf8(Translate(id)) << '\n';
     return 0;
 }

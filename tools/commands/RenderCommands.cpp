@@ -5,6 +5,8 @@
 #include "download_window/DownloadPages.h"
 #include "download_window/DownloadUI.h"
 #include "settings/LanguageTable.h"
+#include "setup_window/MessageDialogs.h"
+#include "setup_window/WindowFrame.h"
 #include "tools/ToolCommand.h"
 #include "toolkit/UIlib.h"
 
@@ -69,9 +71,12 @@ int RunRender(const std::vector<std::string>& args)
     CPaintManagerUI::SetResourcePath(skin);
     if (!lang.empty()) {
         std::wstring catalogs = skin + L"/lang";
-        if (!std::filesystem::is_directory(WideToUtf8(catalogs) + "/" + lang, ec))
-            return ToolFail("the skin has no compiled catalogue for '" + lang + "' below " + WideToUtf8(catalogs));
-        CLanguageTable::Instance()->SelectCatalog(lang, catalogs);
+        if (std::filesystem::is_directory(WideToUtf8(catalogs) + "/" + lang, ec))
+            CLanguageTable::Instance()->SelectCatalog(lang, catalogs);
+        else if (!SkinListsLanguage(skin, lang))
+            return ToolFail("the skin has no compiled catalogue for '" + lang + "' below " + WideToUtf8(catalogs) +
+                            ", and its Language.ini does not list it");
+        // A listed language without a catalogue shows the message ids, as the program does.
     }
     // The layout builds as in the program (the download window's callback first, then the control
     // registry), so an element the program would not know fails here too.
@@ -89,6 +94,12 @@ int RunRender(const std::vector<std::string>& args)
         Retext(root);
     if (!PrepareDownloadLayout(pm, page ? &*page : nullptr) && page)
         return ToolFail("'" + args[1] + "' is no download window layout (it has no \"DownloadCtrl\"), so it has no pages");
+    // What the program adds at run time: the licence line placed for its texts, the dialogs' icons.
+    pm.UpdateLayout();
+    LayoutLicenseLine(pm);
+    if (const wchar_t* image = DialogImageForLayout(layout))
+        if (CControlUI* icon = pm.FindControl(L"msg_img"))
+            icon->SetBkImage(image);
     if (!pm.SaveToPng(args[2]))
         return ToolFail("cannot write '" + args[2] + "'");
     std::cout << args[2] << ": " << size.cx << " x " << size.cy << '\n';
