@@ -124,16 +124,24 @@ headless_stage_setup_window() {
 
 # The download window: the manifest, the downloads, the installers, the complete page and "Start Now".
 headless_stage_download_window() {
-  local download
-  if ! download=$(wait_window "Online Download" 10); then
-    if kill -0 "$program_pid" 2>/dev/null; then
-      headless_fail "the program runs on without a window after \"Install Now\""
-    fi
-    wait "$program_pid" || headless_fail "the program failed after \"Install Now\""
-    say "this build has no download window yet: the program ended after \"Install Now\""
-    return 0
-  fi
+  local download product deadline record="$hl/programs/Brindlex Restorix/install-record.txt"
+  download=$(wait_window "Online Download" 10) || headless_fail "the download window did not open after \"Yes\""
+  say "download window open after $(elapsed)"
+  sleep 1
   shoot "$download" download-window
-  # Still to come here: wait for the installation-complete page, take its picture, click "Start Now" and
-  # wait for the product's window ("Brindlex Restorix"), take its picture and let it close.
+  # The installer writes its record last; the installation-complete page follows at once.
+  deadline=$((SECONDS + 120))
+  until [ -f "$record" ]; do
+    kill -0 "$program_pid" 2>/dev/null || headless_fail "the program ended before the product was installed"
+    [ $SECONDS -lt $deadline ] || headless_fail "the product was not installed within two minutes"
+    sleep 0.2
+  done
+  sleep 1.5
+  say "product installed after $(elapsed)"
+  shoot "$download" installation-complete
+  click "$download" 325 406  # "Start Now"
+  product=$(wait_window "Brindlex Restorix" 20) || headless_fail "\"Start Now\" did not start the product"
+  say "product started after $(elapsed)"
+  shoot "$product" product
+  wait "$program_pid" || headless_fail "the setup program failed after \"Start Now\""
 }
