@@ -68,9 +68,9 @@ TEST(AcquisitionDownloadNames, NamesLeaveRoomForThePartFileSuffix)
         name += L".run";
         std::string fault = DownloadNameFault(name, c.processors);
         EXPECT_EQ(fault.empty(), c.usable) << c.processors << " processors, " << c.bytes << " bytes: " << fault;
-        if (!c.usable)
+        if (!c.usable) {
             EXPECT_NE(fault.find(std::to_string(c.bytes) + " bytes"), std::string::npos) << fault;
-        if (c.usable) {
+        } else {
             // The last segment's part file of an accepted name can be made.
             unsigned last = c.processors == 0 ? 1 : c.processors;
             std::string part = folder.Folder() + std::string(name.begin(), name.end()) + "_" + std::to_string(last);
