@@ -5,10 +5,12 @@
 
 #include <curl/curl.h>
 
+#include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <string>
 
@@ -34,7 +36,7 @@ public:
             X509_STORE* fresh = X509_STORE_new();
             if (!fresh)
                 return nullptr;
-            X509_STORE_set_default_paths(fresh);
+            AddSystemAnchors(fresh);
             if (!bundle.empty())
                 AddBundle(fresh, bundle);
             if (store_)
@@ -47,6 +49,18 @@ public:
     }
 
 private:
+    // The system's anchors through the hashed certificate folder, looked up when a chain needs one: parsing
+    // the whole system bundle up front costs every run tens of milliseconds before its first request. A
+    // bundle file named by SSL_CERT_FILE is still read whole, as OpenSSL's defaults would.
+    static void AddSystemAnchors(X509_STORE* store)
+    {
+        const char* folder = std::getenv(X509_get_default_cert_dir_env());
+        X509_STORE_load_path(store, folder && *folder ? folder : X509_get_default_cert_dir());
+        if (const char* file = std::getenv(X509_get_default_cert_file_env()); file && *file)
+            X509_STORE_load_file(store, file);
+        ERR_clear_error();
+    }
+
     // An unreadable bundle adds nothing, so only the system's anchors then count. It is read only as a
     // regular file of a bundle's size, so a FIFO or a device named by the settings stalls no transfer.
     static void AddBundle(X509_STORE* store, const std::string& bundle)

@@ -97,7 +97,10 @@ void CLanguageTable::SelectCatalog(const std::string& code, const std::wstring& 
         catalog.country = facts.country();
         catalog.variant = facts.variant();
         catalog.encoding = facts.encoding();
-        std::locale::global(std::locale(base, boost::locale::gnu_gettext::create_messages_facet<char>(catalog)));
+        // As the generator does, the wide facet is made too: making it converts every entry, which is what
+        // finds a catalogue whose header lies about its size.
+        std::locale narrow(base, boost::locale::gnu_gettext::create_messages_facet<char>(catalog));
+        std::locale::global(std::locale(narrow, boost::locale::gnu_gettext::create_messages_facet<wchar_t>(catalog)));
     } catch (const std::exception&) {
         // A damaged catalogue, or a code that names no locale ("de.latin1"), makes boost throw: such a
         // language has no catalogue, so the English texts show.

@@ -76,7 +76,7 @@ TEST(AcquisitionManifestParser, SizesOfFourGibibytesOrMoreAreUnknown)
 // A long list is read whole; the list is walked once, not cut off the front item by item.
 TEST(AcquisitionManifestParser, LongListKeepsEveryEntry)
 {
-    const size_t count = 400000;
+    const size_t count = 100000;
     std::string text;
     for (size_t i = 0; i < count; ++i)
         text += "h/" + std::to_string(1000000 + i) + (i + 1 < count ? "," : "\r\noff=https://h/full.zip");

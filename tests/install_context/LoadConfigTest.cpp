@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using Extras = std::map<std::wstring, std::wstring>;
@@ -154,6 +159,40 @@ TEST(LoadConfig, ReadsTheSkinFolderNamedAtStartUp)
     EXPECT_EQ(named.GetLicenseLink(), L"named");
     EXPECT_EQ(named.configPath, Utf8ToWide(other.Folder() + "Config.ini"));
     EXPECT_EQ(beside.GetLicenseLink(), L"beside");
+}
+
+// Something other than a regular settings file is refused with a reason that names it, and the defaults hold;
+// a missing file is no fault.
+TEST(LoadConfig, ASettingsFileThatIsNoRegularFileLeavesTheDefaults)
+{
+    rsxtest::CIsolatedUser user;
+    struct {
+        const char* what;
+        std::function<void(const std::string&)> plant;
+        bool loaded;
+        const char* reason;
+    } cases[] = {
+        {"missing", [](const std::string&) {}, true, ""},
+        {"FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, false, "not a regular file"},
+        {"link to /dev/zero", [](const std::string& p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); }, false,
+         "not a regular file"},
+        {"folder", [](const std::string& p) { std::filesystem::create_directory(p); }, false, "folder"},
+    };
+    for (const auto& c : cases) {
+        rsxtest::CTempFolder exe{"rsx-exe"};
+        std::filesystem::create_directories(exe.Folder() + "skin_anima");
+        std::string path = exe.Folder() + "skin_anima/Config.ini";
+        c.plant(path);
+        CInstallPublic context;
+        EXPECT_EQ(context.LoadConfig(Utf8ToWide(exe.Folder())), c.loaded) << c.what;
+        EXPECT_EQ(context.GetDefaultDirName(), L"") << c.what;
+        if (c.loaded) {
+            EXPECT_EQ(context.configError, "") << c.what;
+        } else {
+            EXPECT_NE(context.configError.find(path + ": "), std::string::npos) << c.what << ": " << context.configError;
+            EXPECT_NE(context.configError.find(c.reason), std::string::npos) << c.what << ": " << context.configError;
+        }
+    }
 }
 
 } // namespace

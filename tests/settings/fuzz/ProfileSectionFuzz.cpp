@@ -10,14 +10,21 @@
 
 namespace {
 
-// One file per process, rewritten for every input.
+// One file per process, rewritten for every input and removed when the process ends.
+struct _tagInputFile {
+    std::string path;
+    _tagInputFile()
+    {
+        const char* temp = std::getenv("TMPDIR");
+        path = std::string(temp && *temp ? temp : "/tmp") + "/rsx-profile-fuzz-" + std::to_string(getpid()) + ".ini";
+    }
+    ~_tagInputFile() { unlink(path.c_str()); }
+};
+
 const std::string& InputPath()
 {
-    static const std::string path = [] {
-        const char* temp = std::getenv("TMPDIR");
-        return std::string(temp && *temp ? temp : "/tmp") + "/rsx-profile-fuzz-" + std::to_string(getpid()) + ".ini";
-    }();
-    return path;
+    static const _tagInputFile file;
+    return file.path;
 }
 
 } // namespace
