@@ -123,20 +123,29 @@ headless_stage_setup_window() {
 }
 
 # The download window: the manifest, the downloads, the installers, the complete page and "Start Now".
+# True when the pixel (x, y) of window $1 is a saturated blue.
+page_is_blue() {
+  local rgb
+  xwd -silent -id "$1" -out "$hl/probe.xwd" 2>/dev/null || return 1
+  rgb=$("$py" "$root/scripts/xwd-to-png.py" --pixel "$hl/probe.xwd" "$2" "$3") || return 1
+  set -- $rgb
+  [ "$1" -lt 120 ] && [ "$3" -gt 150 ]
+}
+
 headless_stage_download_window() {
   local download product deadline record="$hl/programs/Brindlex Restorix/install-record.txt"
   download=$(wait_window "Online Download" 10) || headless_fail "the download window did not open after \"Yes\""
   say "download window open after $(elapsed)"
   sleep 1
   shoot "$download" download-window
-  # The installer writes its record last; the installation-complete page follows at once.
+  # The installation-complete page fills the top of the window with the brand's blue.
   deadline=$((SECONDS + 120))
-  until [ -f "$record" ]; do
+  until page_is_blue "$download" 560 60; do
     kill -0 "$program_pid" 2>/dev/null || headless_fail "the program ended before the product was installed"
-    [ $SECONDS -lt $deadline ] || headless_fail "the product was not installed within two minutes"
-    sleep 0.2
+    [ $SECONDS -lt $deadline ] || headless_fail "the installation-complete page did not come within two minutes"
+    sleep 0.3
   done
-  sleep 1.5
+  [ -f "$record" ] || headless_fail "the complete page shows but the product is not installed"
   say "product installed after $(elapsed)"
   shoot "$download" installation-complete
   click "$download" 325 406  # "Start Now"

@@ -2,6 +2,7 @@
 """Converts a window picture from xwd (24/32-bit TrueColor ZPixmap) to PNG.
 
 Usage: xwd-to-png.py IN.xwd OUT.png
+       xwd-to-png.py --pixel IN.xwd X Y   (prints the pixel's red, green and blue)
 Exits 3 without writing when the picture is a plain fill (the window is not painted yet), 1 when it cannot
 be read.
 """
@@ -9,6 +10,22 @@ import os
 import struct
 import sys
 import zlib
+
+
+def pixel(source, px, py):
+    data = open(source, "rb").read()
+    fields = struct.unpack(">25I", data[:100])
+    header_size, width, height = fields[0], fields[4], fields[5]
+    byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
+    red_mask, green_mask, blue_mask = fields[14:17]
+    if bits_per_pixel not in (24, 32) or not (0 <= px < width and 0 <= py < height):
+        return 1
+    step = bits_per_pixel // 8
+    at = header_size + 12 * fields[19] + py * bytes_per_line + px * step
+    chunk = data[at:at + step] + (b"\0" if step == 3 else b"")
+    value = struct.unpack(("<" if byte_order == 0 else ">") + "I", chunk)[0]
+    print(*[(value & mask) >> ((mask & -mask).bit_length() - 1) for mask in (red_mask, green_mask, blue_mask)])
+    return 0
 
 
 def convert(source, target):
@@ -60,6 +77,8 @@ def convert(source, target):
 
 
 if __name__ == "__main__":
+    if len(sys.argv) == 5 and sys.argv[1] == "--pixel":
+        sys.exit(pixel(sys.argv[2], int(sys.argv[3]), int(sys.argv[4])))
     if len(sys.argv) != 3:
         print(__doc__, file=sys.stderr)
         sys.exit(2)

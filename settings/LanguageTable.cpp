@@ -12,6 +12,7 @@
 #include <boost/locale/info.hpp>
 #include <boost/locale/message.hpp>
 
+#include <cstdint>
 #include <locale>
 #include <vector>
 
@@ -19,6 +20,38 @@ namespace {
 
 // The list file is read into a zeroed buffer of this size, so at most one byte less arrives.
 constexpr size_t kListBufferBytes = 1024;
+
+// True when every table and string that the header of the compiled catalogue `bytes` names lies inside it.
+// The catalogue reader trusts the header, so a catalogue that lies about its sizes would be read out of bounds.
+bool IsWholeCatalogue(const std::string& bytes)
+{
+    const uint64_t size = bytes.size();
+    if (size < 28)
+        return false;
+    auto raw = [&](uint64_t at) {
+        return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+               uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+    };
+    const uint32_t magic = raw(0);
+    const bool swapped = magic == 0xde120495u;
+    if (magic != 0x950412deu && !swapped)
+        return false;
+    auto word = [&](uint64_t at) {
+        uint32_t v = raw(at);
+        return swapped ? (v >> 24 | (v >> 8 & 0xff00u) | (v << 8 & 0xff0000u) | v << 24) : v;
+    };
+    const uint64_t count = word(8), keys = word(12), texts = word(16), hashSize = word(20), hashAt = word(24);
+    if (keys + count * 8 > size || texts + count * 8 > size || hashAt + hashSize * 4 > size)
+        return false;
+    for (uint64_t i = 0; i < count; ++i) {
+        for (uint64_t table : {keys, texts}) {
+            uint64_t length = word(table + i * 8), at = word(table + i * 8 + 4);
+            if (at + length + 1 > size)
+                return false;
+        }
+    }
+    return true;
+}
 
 } // namespace
 
@@ -86,7 +119,7 @@ void CLanguageTable::SelectCatalog(const std::string& code, const std::wstring& 
     catalog.callback = [](const std::string& file, const std::string&) {
         std::string bytes;
         std::string error;
-        if (ReadRegularFile(file, kMaxCatalogBytes, bytes, error) != READ_OK)
+        if (ReadRegularFile(file, kMaxCatalogBytes, bytes, error) != READ_OK || !IsWholeCatalogue(bytes))
             return std::vector<char>();
         return std::vector<char>(bytes.begin(), bytes.end());
     };
