@@ -19,6 +19,10 @@
 namespace {
 
 std::atomic<long> gAttemptTimeLimit{180};
+// A transfer slower than this many bytes per second for this many seconds fails its attempt: a server that
+// trickles a byte now and then would otherwise hold the segment until the attempt's own limit, or for ever.
+std::atomic<long> gStallBytesPerSecond{1024};
+std::atomic<long> gStallSeconds{60};
 
 void Pause50ms() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
 
@@ -142,6 +146,12 @@ private:
 };
 
 void CDownloadFile::SetAttemptTimeLimit(long seconds) { gAttemptTimeLimit = seconds > 0 ? seconds : 180; }
+
+void CDownloadFile::SetStallLimit(long bytesPerSecond, long seconds)
+{
+    gStallBytesPerSecond = bytesPerSecond > 0 ? bytesPerSecond : 1024;
+    gStallSeconds = seconds > 0 ? seconds : 60;
+}
 
 CDownloadFile::CDownloadFile(const std::string& address, const std::wstring& targetPath)
     : targetPath(targetPath), address(address)
@@ -355,6 +365,8 @@ void CSegmentAttempt::SetOptions(const char* range)
     curl_easy_setopt(handle, CURLOPT_URL, job_.address.c_str());
     curl_easy_setopt(handle, CURLOPT_HEADER, 0L);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT, gAttemptTimeLimit.load());
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, gStallBytesPerSecond.load());
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, gStallSeconds.load());
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 5L);
     curl_easy_setopt(handle, CURLOPT_DNS_CACHE_TIMEOUT, 5L);
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);

@@ -37,6 +37,9 @@ public:
     void Release();
     // Time limit of one attempt in seconds (180 unless changed; tests shorten it). Applies to later attempts.
     static void SetAttemptTimeLimit(long seconds);
+    // An attempt whose transfer stays below `bytesPerSecond` for `seconds` fails (1 KiB/s for 60 s unless
+    // changed; tests shorten it; 0 restores the default). Applies to later attempts.
+    static void SetStallLimit(long bytesPerSecond, long seconds);
     // This segment's share of its file in percent (0..100 of the whole file), its speed in bytes per second
     // and the bytes it holds; outputs are left alone where there is nothing to report. Takes no lock.
     void GetProgress(double& percent, double& speed, uint32_t& bytes);

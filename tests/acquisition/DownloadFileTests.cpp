@@ -162,6 +162,27 @@ TEST_F(AcquisitionDownloadFile, StalledAttemptEndsAtItsLimitAndTheNextResumes)
     EXPECT_EQ(FaultRanges(name).size(), 2u);
 }
 
+// A server that sends a byte now and then never goes silent long enough for the attempt's own limit: the
+// stall limit ends the attempt and the next one resumes where the part file ends.
+TEST_F(AcquisitionDownloadFile, CrawlingTransferFailsItsAttemptAndTheNextResumes)
+{
+    CDownloadFile::SetStallLimit(1024, 2);
+    std::string name = UniqueName("crawl") + ".run";
+    const uint32_t size = 300000;
+    CDownloadFile job(FaultUrl("crawl/300000/" + name), Target(name));
+    job.Setup(0, size, size);
+    CJobWatch watch(job);
+    ASSERT_TRUE(job.Start());
+    bool ended = watch.WaitEnd();
+    CDownloadFile::SetStallLimit(0, 0);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(watch.Finished(), 1);
+    EXPECT_EQ(Sha256(ReadFile(Part(Target(name), 0))), Sha256(PatternBytes(0, size)));
+    auto ranges = FaultRanges(name);
+    ASSERT_EQ(ranges.size(), 2u);
+    EXPECT_NE(ranges[1], "bytes=0-299999");
+}
+
 TEST_F(AcquisitionDownloadFile, ThreeServerErrorsRaiseOneErrorAndStoreNothing)
 {
     std::string name = UniqueName("busy") + ".run";

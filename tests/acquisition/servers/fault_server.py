@@ -13,6 +13,8 @@ PATTERN[i % len(PATTERN)]), so a test can compute what it should receive. Modes:
   slowmanifest  waits <size> milliseconds, then answers with the text of the file manifests/<name> below the log's folder
   gzip          as ok, but every GET body is gzip-compressed with Content-Encoding: gzip, asked for or not
   drip          as ok, the body dripping out in 4 KiB pieces every 5 ms
+  crawl         first GET of this name: sends part of the body, then one byte every 200 ms for up to 150 s;
+                later GETs as ok
   lying         HEAD and every Content-Length claim <size> bytes, but the file holds only half of them: a GET
                 sends what exists of its range and closes; a range past the real end answers 416
   tohttp        HEAD as ok; GET answers 302 to the same file over plain HTTP on the plain port
@@ -159,6 +161,16 @@ class Handler(BaseHTTPRequestHandler):
                 time.sleep(20)
             self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
             self.connection.close()
+            self.close_connection = True
+            return
+        if mode == "crawl" and first_time(mode + name):
+            cut = max(1, len(data) // 3)
+            self.wfile.write(data[:cut])
+            self.wfile.flush()
+            for at in range(cut, min(len(data), cut + 750)):
+                self.wfile.write(data[at:at + 1])
+                self.wfile.flush()
+                time.sleep(0.2)
             self.close_connection = True
             return
         if mode == "drip":
