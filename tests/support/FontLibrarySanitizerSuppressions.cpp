@@ -1,6 +1,6 @@
-// Linked into the test programs that draw text, and into the sanitized builds of restorix-tool. Pango starts fontconfig on a thread of its own and
-// fontconfig, Pango and GLib keep process-long caches they never free: the sanitizers' reports inside those
-// (uninstrumented) libraries are not the program's.
+// Linked into the test programs that draw text, and into the sanitized builds of restorix-tool. Pango starts
+// fontconfig on a thread of its own and fontconfig, Pango and GLib keep process-long caches they never free:
+// the sanitizers' reports inside those (uninstrumented) libraries are not the program's.
 
 extern "C" const char* __tsan_default_suppressions()
 {
