@@ -1,5 +1,6 @@
 #pragma once
 // The whole toolkit in one include.
+#include "toolkit/LayoutWindow.h"
 #include "toolkit/UIBase.h"
 #include "toolkit/UIButton.h"
 #include "toolkit/UICombo.h"

@@ -117,29 +117,6 @@ const wchar_t* const kLayout =
     L"<HorizontalLayout float=\"true\" pos=\"0,396,650,520\" bkcolor=\"#FFE5E7EB\"/>"
     L"</Container></VerticalLayout></Window>";
 
-class CBenchWindow : public CWindowWnd {
-public:
-    LPCTSTR GetWindowClassName() const override { return L"AnimLayoutBench"; }
-    CPaintManagerUI pm;
-
-protected:
-    LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override
-    {
-        if (uMsg == WM_CREATE) {
-            pm.Init(m_hWnd);
-            CDialogBuilder builder;
-            CControlUI* root = builder.Create(kLayout, nullptr, nullptr, &pm);
-            if (!root)
-                return -1;
-            pm.AttachDialog(root);
-            return 0;
-        }
-        LRESULT r = 0;
-        if (pm.MessageHandler(uMsg, wParam, lParam, r))
-            return r;
-        return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
-    }
-};
 
 std::string FamilyOf(std::uint32_t number)
 {
@@ -230,7 +207,7 @@ int main(int argc, char** argv)
     rsxtest::CTempFolder slides{"rsx-anim-bench"};
     CPaintManagerUI::SetResourcePath(slides.WFolder());
     RegisterAnimLayout();
-    CBenchWindow window;
+    CLayoutWindow window(kLayout, L"AnimLayoutBench");
     if (!window.Create(nullptr, L"bench", UI_WNDSTYLE_DIALOG, 0, 20, 20, 650, 520)) {
         std::fprintf(stderr, "cannot open the window\n");
         return 1;

@@ -45,30 +45,12 @@ const wchar_t* const kLayout =
 
 constexpr RECT kControl{0, 0, 650, 396};
 
-class CAnimFrame : public CWindowWnd {
+class CAnimFrame : public CLayoutWindow {
 public:
-    LPCTSTR GetWindowClassName() const override { return L"AnimFrame"; }
-    CPaintManagerUI pm;
+    CAnimFrame() : CLayoutWindow(kLayout, L"AnimFrame") {}
     bool deleteOnFinal = false;
     bool* finalSeen = nullptr;
 
-protected:
-    LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override
-    {
-        if (uMsg == WM_CREATE) {
-            pm.Init(m_hWnd);
-            CDialogBuilder builder;
-            CControlUI* root = builder.Create(kLayout, nullptr, nullptr, &pm);
-            if (!root)
-                return -1;
-            pm.AttachDialog(root);
-            return 0;
-        }
-        LRESULT r = 0;
-        if (pm.MessageHandler(uMsg, wParam, lParam, r))
-            return r;
-        return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
-    }
     void OnFinalMessage(HWND) override
     {
         if (finalSeen)

@@ -129,36 +129,6 @@ constexpr const char* kPreviewLayout =
 
 using namespace DuiLib;
 
-class CPreviewWindow : public CWindowWnd {
-public:
-    explicit CPreviewWindow(std::wstring layout) : m_layout(std::move(layout)) {}
-    LPCTSTR GetWindowClassName() const override { return L"RestorixEffectPreview"; }
-    CPaintManagerUI pm;
-    std::string error;
-
-protected:
-    LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override
-    {
-        if (uMsg == WM_CREATE) {
-            pm.Init(m_hWnd);
-            CDialogBuilder builder;
-            CControlUI* root = builder.Create(m_layout, nullptr, nullptr, &pm);
-            if (!root) {
-                error = builder.GetLastErrorText();
-                return -1;
-            }
-            pm.AttachDialog(root);
-            return 0;
-        }
-        LRESULT r = 0;
-        if (pm.MessageHandler(uMsg, wParam, lParam, r))
-            return r;
-        return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
-    }
-
-private:
-    std::wstring m_layout;
-};
 
 std::vector<std::uint32_t> PictureWords(HBITMAP picture)
 {
@@ -210,9 +180,9 @@ int RunEffectInWindow(long number, const std::string& picturePath, const std::fi
     CPaintManagerUI::SetResourcePath(resources);
     RegisterAnimLayout();
     RegisterDownloadWindowControls();
-    auto window = std::make_unique<CPreviewWindow>(layout);
+    auto window = std::make_unique<CLayoutWindow>(layout, L"RestorixEffectPreview");
     if (!window->Create(nullptr, L"Restorix effect preview", UI_WNDSTYLE_DIALOG, 0, 40, 40, 650, 520))
-        return ToolFail("cannot open the preview window" + (window->error.empty() ? "" : ": " + window->error));
+        return ToolFail("cannot open the preview window" + (window->GetBuildError().empty() ? "" : ": " + window->GetBuildError()));
     HWND hWnd = window->GetHWND();
     HRGN region = CreateRoundRectRgn(0, 0, 651, 521, 20, 20);
     SetWindowRgn(hWnd, region, true);
