@@ -95,14 +95,26 @@ CSharedTrustStore& TrustStore()
     return store;
 }
 
+// OpenSSL fills caches inside the store's certificates (key identifiers, purposes, anchors the hashed folder
+// supplies) the first time a chain needs them, and readers of those caches take no lock. Chains are therefore
+// verified one at a time; a verification costs well under a millisecond, and a run makes a handful.
+int VerifyOneChainAtATime(X509_STORE_CTX* chain, void*)
+{
+    static std::mutex verifying;
+    std::lock_guard<std::mutex> guard(verifying);
+    return X509_verify_cert(chain);
+}
+
 // Called by libcurl with the connection's OpenSSL context: verification uses the shared store.
 CURLcode UseSharedStore(CURL*, void* sslContext, void*)
 {
     X509_STORE* store = TrustStore().Acquire(CDownloadSettings::Instance()->GetCaBundle());
     if (!store)
         return CURLE_SSL_CACERT_BADFILE;
-    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), store);
+    SSL_CTX* context = static_cast<SSL_CTX*>(sslContext);
+    SSL_CTX_set1_cert_store(context, store);
     X509_STORE_free(store);
+    SSL_CTX_set_cert_verify_callback(context, &VerifyOneChainAtATime, nullptr);
     return CURLE_OK;
 }
 

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 using namespace acqtest;
 
 namespace {
@@ -77,6 +81,31 @@ TEST_F(AcquisitionManifestFetch, UnknownAuthorityIsRefusedWithoutTheBundle)
     EXPECT_EQ(GetRemoteFileInfo(url), 0);
     CDownloadSettings::Instance()->SetCaBundle(CaBundle());
     EXPECT_EQ(FetchText(url), "x=A");
+}
+
+// Transfers that verify their first chains at the same moment share one trust store (run under the thread
+// checker); each round names a new copy of the bundle, so every round starts from a store no chain has used.
+TEST_F(AcquisitionManifestFetch, TransfersVerifyingAtOnceShareOneFreshStore)
+{
+    std::string name = UniqueName("together") + ".ini";
+    std::string url = ServeFromNginx(name, "x=B");
+    rsxtest::CTempFolder bundles;
+    std::string pem = ReadFile(CaBundle());
+    for (int round = 0; round < 40; ++round) {
+        std::string bundle = bundles.Folder() + "ca" + std::to_string(round) + ".pem";
+        WriteFile(bundle, pem);
+        CDownloadSettings::Instance()->SetCaBundle(bundle);
+        std::string bodies[4];
+        std::vector<std::thread> others;
+        for (int i = 1; i < 4; ++i)
+            others.emplace_back([&, i] { bodies[i] = FetchText(url); });
+        bodies[0] = FetchText(url);
+        for (std::thread& other : others)
+            other.join();
+        for (const std::string& body : bodies)
+            EXPECT_EQ(body, "x=B");
+    }
+    CDownloadSettings::Instance()->SetCaBundle(CaBundle());
 }
 
 TEST(AcquisitionDownloadSettings, ReadsHostAndBundleFromTheSkinFolder)
