@@ -27,6 +27,9 @@ public:
     // part file of that name. When the old part file cannot be deleted, every attempt tries again and fails
     // while it is still there, so the segment never resumes from stale bytes.
     void Setup(uint32_t start, uint32_t length, uint32_t unit);
+    // The whole file's size as this run's manifest probe found it, so the attempts need not ask the server
+    // again; 0 leaves it unknown and the first attempt probes. Call before Start().
+    void SetRemoteSize(uint32_t fileSize) { remoteSize = fileSize; }
     // False when the segment is Done. Otherwise joins an earlier worker, sets Running and starts a new worker.
     bool Start();
     // False when there is no worker to join. Otherwise sets Stopped, makes the worker leave its transfer,

@@ -131,6 +131,7 @@ void CDownloadSession::PlanFile(const std::string& address, const std::wstring& 
         auto job = std::make_shared<CDownloadFile>(address, target);
         downloadJobs.push_back(job);
         job->Setup(SegmentStart(plan, i), SegmentLength(plan, size, i), plan.unit);
+        job->SetRemoteSize(size);
     }
 }
 

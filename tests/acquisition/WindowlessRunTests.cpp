@@ -388,3 +388,36 @@ TEST_F(WindowlessRun, InstallerRefusedForItsSignatureIsDeletedAndFetchedAgain)
         gets += line.rfind("GET ", 0) == 0;
     EXPECT_EQ(gets, 2u);
 }
+
+// A run asks the server for each file's size and time once, in its manifest probe; the segments reuse that.
+// The next run probes again, so a file the server changed in between is fetched anew.
+TEST_F(WindowlessRun, EachRunProbesEveryFileOnceAndSeesAChangeMadeBetweenRuns)
+{
+    _tagServed first = FromNginx(300001, "probed", 1706000000);
+    _tagServed second = FromNginx(70000, "probed-too", 1706000000);
+    auto count = [](const std::string& name, const char* method) {
+        size_t n = 0;
+        for (const auto& line : AccessLog(name))
+            n += line.rfind(method, 0) == 0;
+        return n;
+    };
+    rsxtest::ProgramRun run = Download({first.address, second.address});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const _tagServed* file : {&first, &second}) {
+        EXPECT_EQ(count(file->name, "HEAD "), 1u) << file->name;
+        EXPECT_EQ(count(file->name, "GET "), 1u) << file->name;
+        EXPECT_EQ(ReadFile(Downloaded(file->name)), file->bytes);
+    }
+
+    // Same size, new bytes and a new time on the server.
+    std::string changed = RandomBytes(first.bytes.size());
+    ServeFromNginx(first.name, changed, 1707000000);
+    run = Tool({"download", skin_});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadFile(Downloaded(first.name)), changed);
+    EXPECT_EQ(GetFileWriteTime(Utf8ToWide(Downloaded(first.name))), 1707000000);
+    EXPECT_EQ(count(first.name, "HEAD "), 2u);
+    EXPECT_EQ(count(first.name, "GET "), 2u);
+    EXPECT_EQ(count(second.name, "HEAD "), 2u);
+    EXPECT_EQ(count(second.name, "GET "), 1u) << "the unchanged file is kept from the first run";
+}
