@@ -3,6 +3,7 @@
 #include "acquisition/DownloadTotals.h"
 #include "acquisition/Manifest.h"
 #include "acquisition/ProgressText.h"
+#include "acquisition/TransferShare.h"
 #include "install_context/InstallPublic.h"
 #include "common/FileHelpers.h"
 #include "common/PathHelpers.h"
@@ -33,6 +34,7 @@ void DestroyPipelineWorkers()
 {
     CMsgManager::DestroyInstance();
     CFStream::DestroyInstance();
+    EndTransferShare();
 }
 
 CMsgManager::CMsgManager() = default;
