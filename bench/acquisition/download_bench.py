@@ -57,9 +57,9 @@ class CDownloadRun:
             fresh_folder(os.path.join(self.base, sub))
         os.chmod(os.path.join(self.base, "run"), 0o700)
 
-    def restorix(self):
+    def restorix(self, tool=None):
         self.fresh_home()
-        sample = rounds.measure([self.args.tool, "download", self.args.skin], env=self.tool_env(),
+        sample = rounds.measure([tool or self.args.tool, "download", self.args.skin], env=self.tool_env(),
                                 stdout=os.path.join(self.log, "restorix.out"),
                                 stderr=os.path.join(self.log, "restorix.err"))
         check_same(os.path.join(self.home, "Downloads", self.name), self.args.served, "restorix")
@@ -123,6 +123,7 @@ def main():
     parser.add_argument("--label", required=True, help="what to call this place in the report")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--connections", type=int, default=4)
+    parser.add_argument("--compare-tool", help="another build of restorix-tool, measured as a further peer")
     parser.add_argument("--raw", help="append every round's figures to this JSON-lines file")
     parser.add_argument("--count-libraries", action="store_true",
                         help="after the rounds, count the shared libraries a download loads (one run each)")
@@ -133,6 +134,8 @@ def main():
     n = args.connections
     programs = [("restorix", run.restorix), ("curl", run.curl), (f"curl x{n}+cat", run.curls_and_cat),
                 (f"aria2c -x{n}", run.aria2c)]
+    if args.compare_tool:
+        programs.append(("restorix (compared build)", lambda: run.restorix(args.compare_tool)))
     title = f"{size / 2**20:.0f} MiB on {args.label}"
 
     def log(number, this_round):
@@ -148,7 +151,8 @@ def main():
     rounds.print_summary(title, ordered,
                          [("wall_s", "wall s", 3), ("cpu_s", "CPU s/GiB", 3), ("peak_mib", "peak MiB", 1)],
                          pairs=[("restorix", name) for name, _ in programs[1:]], scale={"cpu_s": GIB / size})
-    best = [r["restorix"]["wall_s"] / min(r[name]["wall_s"] for name, _ in programs[1:]) for r in results]
+    peers = [name for name, _ in programs[1:4]]
+    best = [r["restorix"]["wall_s"] / min(r[name]["wall_s"] for name in peers) for r in results]
     print(f"  restorix / fastest peer of the same round, wall: {rounds.format_spread(best, 2)}x")
     if args.count_libraries:
         run.clean("restorix")

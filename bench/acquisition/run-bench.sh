@@ -14,12 +14,13 @@
 #   --tmpfs-dir DIR     a folder on a tmpfs (default /dev/shm/rsx-acq-bench)
 #   --disk-dir DIR      a folder on the disk; also holds the server (default ${TMPDIR:-/tmp}/rsx-acq-bench)
 #   --raw FILE          also write every round's figures as JSON lines to FILE
+#   --compare-tool PATH another build of restorix-tool (e.g. the one before a change), measured as a further peer
 #   --skip-build        use the programs already built in ${RSX_BUILD_DIR:-build}
 # Quick look: run-bench.sh --rounds 1 --sizes 150 --on tmpfs --merge-rounds 1 --merge-mib 256
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${RSX_BUILD_DIR:-$root/build}
-rounds=5 sizes=150,1024 on=tmpfs,disk connections=4 merge_rounds=5 merge_mib=1024 raw="" skip_build=0
+rounds=5 sizes=150,1024 on=tmpfs,disk connections=4 merge_rounds=5 merge_mib=1024 raw="" skip_build=0 compare_tool=
 tmpfs_dir=/dev/shm/rsx-acq-bench
 disk_dir=${TMPDIR:-/tmp}/rsx-acq-bench
 while [ $# -gt 0 ]; do
@@ -33,6 +34,7 @@ while [ $# -gt 0 ]; do
     --tmpfs-dir) tmpfs_dir=$2; shift 2 ;;
     --disk-dir) disk_dir=$2; shift 2 ;;
     --raw) raw=$(realpath -m "$2"); shift 2 ;;
+    --compare-tool) compare_tool=$(realpath "$2"); shift 2 ;;
     --skip-build) skip_build=1; shift ;;
     *) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2 ;;
   esac
@@ -80,7 +82,7 @@ for mib in ${sizes//,/ }; do
     esac
     python3 "$root/bench/acquisition/download_bench.py" --tool "$tool" --skin "$disk_dir/skin" --host "$host" \
       --ca "$ca" --served "$served" --dir "$dir" --label "$place ($(fs_of "$(dirname "$dir")"))" \
-      --rounds "$rounds" --connections "$connections" ${raw:+--raw "$raw"} ${count_libraries:+--count-libraries}
+      --rounds "$rounds" --connections "$connections" ${raw:+--raw "$raw"} ${compare_tool:+--compare-tool "$compare_tool"} ${count_libraries:+--count-libraries}
     count_libraries=""
     rm -rf "$dir"
   done
