@@ -385,8 +385,8 @@ void CSegmentAttempt::SetOptions(const char* range)
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    // Larger blocks: fewer write calls per mebibyte; the bytes are the same.
-    curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, 512L * 1024);
+    // No receive buffer beyond libcurl's own: every read over TLS hands over one record (16 KiB at most), so
+    // a larger buffer only holds memory and makes no block larger.
     // An error status must not land in the part file as if it were the file's bytes.
     curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
 }
