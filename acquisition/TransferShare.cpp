@@ -11,8 +11,8 @@
 namespace {
 
 // One libcurl share handle with a lock per kind of shared data. Only TLS sessions are shared: libcurl does not
-// support sharing its connection cache between threads that transfer at once, and the server is named by an
-// address that needs no lookup, so a shared DNS cache would save nothing.
+// support sharing its connection cache between threads that transfer at once, and host lookups are a handful
+// per run that the loopback benchmark (an address, no lookup) gives nothing to measure against.
 class CTransferShare {
 public:
     explicit CTransferShare(std::string bundle) : bundle_(std::move(bundle)), share_(curl_share_init())
