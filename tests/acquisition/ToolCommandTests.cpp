@@ -98,3 +98,23 @@ TEST_F(AcquisitionTool, DownloadsChecksAndNamesWhatFailed)
         EXPECT_TRUE(HasFailLine(out, finding)) << finding << "\n" << out;
     EXPECT_EQ(out.find("FAIL  " + undated + ": range"), std::string::npos) << out;
 }
+
+// The windowless run holds a bounded number of transfers open, so a long manifest completes even where the
+// program cannot raise its descriptor limit (soft and hard both low).
+TEST_F(AcquisitionTool, ManyFilesArriveUnderALowDescriptorLimit)
+{
+    const int files = 100;
+    std::string list;
+    std::vector<std::pair<std::string, std::string>> served;  // name, bytes
+    for (int i = 0; i < files; ++i) {
+        std::string name = UniqueName("many") + ".run";
+        std::string bytes = RandomBytes(1000 + i);
+        list += (i ? "," : "") + ServeFromNginx(name, bytes);
+        served.emplace_back(name, bytes);
+    }
+    std::string skin = PublishManifest("url=" + list + "\r\n");
+    rsxtest::ProgramRun run = rsxtest::RunProgram({RSX_FD_LIMIT_LAUNCHER, "64", rsxtest::ToolPath(), "download", skin});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    for (const auto& [name, bytes] : served)
+        EXPECT_EQ(FileSha256(user_->Home() + "/Downloads/" + name), Sha256(bytes)) << name;
+}
