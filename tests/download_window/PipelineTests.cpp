@@ -421,7 +421,7 @@ int GaugePeak(const std::string& group)
 TEST_F(AcquisitionPipeline, ManyFilesTransferAtMostTheLimitAtOnceAndAllArrive)
 {
     const std::string group = UniqueName("many");
-    const int files = 40;
+    const int files = 24;
     const uint64_t size = 3000 + 7;
     std::string list;
     for (int i = 0; i < files; ++i)

@@ -19,8 +19,9 @@ PATTERN[i % len(PATTERN)]), so a test can compute what it should receive. Modes:
                 sends what exists of its range and closes; a range past the real end answers 416
   tohttp        HEAD as ok; GET answers 302 to the same file over plain HTTP on the plain port
   gauge         as ok for names GROUP/FILE; counts the GETs of GROUP under way (from the request to the last
-                body write, held 20 ms so that overlapping requests overlap here too) and keeps the most seen
-                at once in gauge-GROUP beside the log
+                body write) and keeps the most seen at once in gauge-GROUP beside the log. Each GET is held
+                until no other GET of GROUP has arrived for 400 ms (2 s at most), so that requests a client
+                sends together are all under way here together
 Every request is appended to the log as: METHOD PATH RANGE USER-AGENT
 A second port serves the same with a certificate for another host name; a third serves it over plain HTTP.
 """
@@ -40,8 +41,9 @@ MTIME = 1700000000
 LOG_LOCK = threading.Lock()
 SEEN_LOCK = threading.Lock()
 SEEN = set()
-GAUGE_LOCK = threading.Lock()
+GAUGE_LOCK = threading.Condition()
 GAUGE_NOW = {}
+GAUGE_LAST = {}
 GAUGE_PEAK = {}
 
 
@@ -198,8 +200,16 @@ class Handler(BaseHTTPRequestHandler):
                 with open(path + ".tmp", "w") as out:
                     out.write("%d\n" % GAUGE_PEAK[group])
                 os.replace(path + ".tmp", path)
+            GAUGE_LAST[group] = time.monotonic()
+            GAUGE_LOCK.notify_all()
+            deadline = GAUGE_LAST[group] + 2.0
+            while True:
+                now = time.monotonic()
+                until = min(GAUGE_LAST[group] + 0.4, deadline)
+                if now >= until:
+                    break
+                GAUGE_LOCK.wait(until - now)
         try:
-            time.sleep(0.02)
             self.send_response(206 if ranged else 200)
             if ranged:
                 self.send_header("Content-Range", "bytes %d-%d/%d" % (first, last, size))
