@@ -118,3 +118,23 @@ TEST_F(AcquisitionTool, ManyFilesArriveUnderALowDescriptorLimit)
     for (const auto& [name, bytes] : served)
         EXPECT_EQ(FileSha256(user_->Home() + "/Downloads/" + name), Sha256(bytes)) << name;
 }
+
+// A failed run names the segments that were tried and only counts those that were still waiting for their turn.
+TEST_F(AcquisitionTool, FailureCountsTheSegmentsThatNeverStarted)
+{
+    // In address order: seven files that keep their places busy, the failing one in the eighth place, and three
+    // that wait behind them.
+    std::string list;
+    for (int i = 0; i < 7; ++i)
+        list += FaultUrl("crawl/30000/" + UniqueName("busy") + ".run") + ",";
+    std::string failing = FaultUrl("error503/5000/" + UniqueName("failing") + ".run");
+    list += failing;
+    for (int i = 0; i < 3; ++i)
+        list += "," + FaultUrl("ok/5000/" + UniqueName("queued") + ".run");
+    std::string skin = PublishManifest("url=" + list + "\r\n");
+    std::string out;
+    EXPECT_EQ(RunTool({"download", skin}, out), 1);
+    EXPECT_NE(out.find("download failed: "), std::string::npos) << out;
+    EXPECT_NE(out.find(failing + " (segment 0)"), std::string::npos) << out;
+    EXPECT_NE(out.find("more segment(s) not started"), std::string::npos) << out;
+}
