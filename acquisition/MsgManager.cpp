@@ -48,6 +48,7 @@ CMsgManager::~CMsgManager()
     reportThread.Join();
     stopAllThread.Join();
     restartAllThread.Join();
+    transfers.Shutdown();
     // Jobs and the merger call back into this object; none of them may outlive it.
     {
         std::lock_guard<std::mutex> guard(listMutex);
@@ -102,25 +103,49 @@ void CMsgManager::Stop()
 {
     SetStopFlag();
     AbandonManifest();
+    transfers.CancelWaiting();
     reportThread.Join();
 }
 
 void CMsgManager::AddDownload(const std::shared_ptr<CDownloadFile>& job)
 {
+    const CDownloadFile* raw = job.get();
     job->onProgress = [this](const _tagDownloadInfo& info) { OnJobProgress(info); };
-    job->onFinished = [this](const std::wstring& target) { OnJobFinished(target); };
-    job->onError = [this](const int& code) { OnJobError(code); };
+    // A job's place in the pool goes to the next one once it is done or has given up.
+    job->onFinished = [this, raw](const std::wstring& target) {
+        transfers.Finished(raw);
+        OnJobFinished(target);
+    };
+    job->onError = [this, raw](const int& code) {
+        transfers.Finished(raw);
+        OnJobError(code);
+    };
     std::lock_guard<std::mutex> guard(listMutex);
     jobs.push_back(job);
 }
 
+void CMsgManager::StartDownloads()
+{
+    std::lock_guard<std::mutex> list(listMutex);
+    for (const auto& job : jobs)
+        transfers.Enqueue(job);
+}
+
+void CMsgManager::SetTransferLimit(size_t limit) { transfers.SetLimit(limit); }
+size_t CMsgManager::GetTransferLimit() const { return transfers.GetLimit(); }
+size_t CMsgManager::RunningTransfers() const { return transfers.RunningCount(); }
+size_t CMsgManager::WaitingTransfers() const { return transfers.WaitingCount(); }
+
 void CMsgManager::StopAllDownloads()
 {
+    // On the caller's thread: from here on no waiting job starts, and every started one runs and is stopped below.
+    transfers.CancelWaiting();
     stopAllThread.Restart([this] {
         std::lock_guard<std::mutex> list(listMutex);
         for (const auto& job : jobs) {
             if (job->IsWorkerAlive())
                 job->Stop();
+            transfers.Finished(job.get());
         }
     });
 }
@@ -129,8 +154,12 @@ void CMsgManager::RestartAllDownloads()
 {
     restartAllThread.Restart([this] {
         std::lock_guard<std::mutex> list(listMutex);
-        for (const auto& job : jobs)
-            job->Start();
+        // A job that holds its place (still transferring) keeps running; one that gave up is started again
+        // after its worker has ended.
+        for (const auto& job : jobs) {
+            if (!job->IsDone())
+                transfers.Enqueue(job);
+        }
     });
 }
 

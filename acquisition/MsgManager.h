@@ -5,6 +5,7 @@
 #include "acquisition/DownloadTypes.h"
 #include "acquisition/FStream.h"
 #include "acquisition/ManifestParser.h"
+#include "acquisition/TransferPool.h"
 
 #include <boost/signals2.hpp>
 
@@ -59,13 +60,25 @@ public:
     // Connects the three slots (an empty one is skipped), sets STAGE_DOWNLOADING and starts the report loop
     // unless it runs already; answers the connections made. The slots run on the emitting threads.
     _tagPipelineConnections Start(const InfoSlot& infoSlot, const StepSlot& stepSlot, const ErrorSlot& errorSlot);
-    // Ends the report loop and waits for it; a manifest result that has not been delivered yet is dropped.
+    // Ends the report loop and waits for it; a manifest result that has not been delivered yet is dropped, and
+    // so are the jobs waiting for their turn.
     void Stop();
     // Points the job's callbacks at this controller and appends it. Every job of a run is added before Start().
     void AddDownload(const std::shared_ptr<CDownloadFile>& job);
-    // Waits for an earlier stop-all walk, then stops every job whose worker runs, on a thread of its own.
+    // Starts the added jobs in list order, at most GetTransferLimit() at once; the others wait their turn and
+    // start as running ones end (done or given up). Returns at once; the jobs start on the pool's thread.
+    void StartDownloads();
+    // The bound on jobs transferring at once (CTransferPool::kDefaultLimit unless changed; 0 counts as 1).
+    void SetTransferLimit(size_t limit);
+    size_t GetTransferLimit() const;
+    // Jobs transferring now, and jobs waiting for their turn.
+    size_t RunningTransfers() const;
+    size_t WaitingTransfers() const;
+    // Drops the waiting jobs at once (none of them starts), then waits for an earlier stop-all walk and stops
+    // every job whose worker runs, on a thread of its own.
     void StopAllDownloads();
-    // Waits for an earlier restart-all walk, then calls every job's Start() in order, on a thread of its own.
+    // Waits for an earlier restart-all walk, then, on a thread of its own, queues every job that is neither done
+    // nor transferring, in list order, under the same bound as StartDownloads().
     void RestartAllDownloads();
     // Fetches and parses `url` (UTF-8), probes every listed file and calls `onManifest` once with the map, on
     // a new manifest thread; returns at once. A result whose fetch was overtaken by a newer FetchManifest, or
@@ -133,6 +146,8 @@ private:
     std::mutex deliveryMutex;                  // held while a manifest result is delivered
     std::atomic<uint64_t> fetchGeneration{0};  // the newest FetchManifest
     std::atomic<bool> abandoned{false};
+
+    CTransferPool transfers;  // starts the jobs; shut down by the destructor before the jobs are stopped
 
     // Declared last: they end before the state their work uses is released.
     CJoiningThread reportThread, installThread, stopAllThread, restartAllThread;

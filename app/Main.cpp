@@ -5,6 +5,7 @@
 #include "common/TextHelpers.h"
 #include "download_window/DownloadUI.h"
 #include "download_window/DownloadWindowRun.h"
+#include "platform/DescriptorLimit.h"
 #include "platform/Folders.h"
 #include "setup_window/SetupWindowRun.h"
 #include "toolkit/UIManager.h"
@@ -17,6 +18,9 @@
 
 int main()
 {
+    // Before any thread: a long manifest's transfers are not cut short by a low soft limit; started programs
+    // get the original one back.
+    RaiseDescriptorLimit();
     // RESTORIX_SKIN_DIR names another skin folder (a publisher's demo or review skin); without it the program
     // reads "skin_anima" beside the executable.
     if (const char* skin = std::getenv("RESTORIX_SKIN_DIR"); skin && *skin) {

@@ -165,8 +165,7 @@ void CDownloadSession::StartPipeline(bool allPresent)
     std::vector<std::shared_ptr<CDownloadFile>> jobs = GetDownloadJobs();
     for (const auto& job : jobs)
         controller_.AddDownload(job);
-    for (const auto& job : jobs)
-        job->Start();
+    controller_.StartDownloads();
     connect();
 }
 

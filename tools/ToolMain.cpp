@@ -1,6 +1,7 @@
 // restorix-tool: the companion command-line tool for publishers of this setup.
 #include "anim_layout/AnimLayout.h"
 #include "download_window/DownloadUI.h"
+#include "platform/DescriptorLimit.h"
 #include "tools/ToolCommand.h"
 
 #include <curl/curl.h>
@@ -34,6 +35,9 @@ void PrintUsage(std::FILE* out)
 
 int main(int argc, char** argv)
 {
+    // Before any thread: many files at once are not cut short by a low soft limit; started programs get the
+    // original one back.
+    RaiseDescriptorLimit();
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "help")) {
         PrintUsage(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;

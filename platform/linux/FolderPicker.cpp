@@ -3,16 +3,14 @@
 #include "common/FileHelpers.h"
 #include "common/TextHelpers.h"
 #include "platform/FindProgram.h"
+#include "platform/linux/ChildSpawn.h"
 #include "platform/linux/PortalFolderPicker.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -23,20 +21,14 @@ bool RunAndCapture(const std::vector<std::string>& args, std::string& output, co
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (const auto& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    _tagChildSpawn spawn;
+    spawn.argv = args;
+    spawn.stdio[0].kind = _tagChildStdio::DEV_NULL;
+    spawn.stdio[1] = {_tagChildStdio::FROM_FD, fds[1]};
+    spawn.stdio[2].kind = _tagChildStdio::DEV_NULL;
+    pid_t pid = SpawnChild(spawn);
     close(fds[1]);
-    if (rc != 0) {
+    if (pid < 0) {
         close(fds[0]);
         return false;
     }

@@ -1,14 +1,14 @@
 #include "platform/Process.h"
 
+#include "platform/linux/ChildSpawn.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
 
 namespace {
 
@@ -27,43 +27,20 @@ int StartProcess(const _tagProcessStart& start)
 {
     if (start.argv.empty() || start.argv[0].empty())
         return -1;
-    // posix_spawn reports a failed exec only through the child's exit status; check the program first so a
-    // missing or non-executable file is a failed start, as the callers expect.
+    // A missing or non-executable program, or a missing working folder, is a failed start before any fork.
     if (access(start.argv[0].c_str(), X_OK) != 0)
         return -1;
     if (!start.workingFolder.empty() && access(start.workingFolder.c_str(), X_OK) != 0)
         return -1;
 
-    std::vector<char*> argv;
-    for (const auto& arg : start.argv)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
+    _tagChildSpawn spawn;
+    spawn.argv = start.argv;
+    spawn.workingFolder = start.workingFolder;
     if (start.hidden) {
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        spawn.stdio[0].kind = _tagChildStdio::DEV_NULL;
+        spawn.stdio[1].kind = _tagChildStdio::DEV_NULL;
     }
-    if (!start.workingFolder.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, start.workingFolder.c_str());
-
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    // The child starts with default signal dispositions and an empty mask, whatever this process changed.
-    sigset_t all;
-    sigfillset(&all);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? static_cast<int>(pid) : -1;
+    return static_cast<int>(SpawnChild(spawn));
 }
 
 int WaitProcess(int pid)

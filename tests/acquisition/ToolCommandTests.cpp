@@ -98,3 +98,43 @@ TEST_F(AcquisitionTool, DownloadsChecksAndNamesWhatFailed)
         EXPECT_TRUE(HasFailLine(out, finding)) << finding << "\n" << out;
     EXPECT_EQ(out.find("FAIL  " + undated + ": range"), std::string::npos) << out;
 }
+
+// The windowless run holds a bounded number of transfers open, so a long manifest completes even where the
+// program cannot raise its descriptor limit (soft and hard both low).
+TEST_F(AcquisitionTool, ManyFilesArriveUnderALowDescriptorLimit)
+{
+    const int files = 100;
+    std::string list;
+    std::vector<std::pair<std::string, std::string>> served;  // name, bytes
+    for (int i = 0; i < files; ++i) {
+        std::string name = UniqueName("many") + ".run";
+        std::string bytes = RandomBytes(1000 + i);
+        list += (i ? "," : "") + ServeFromNginx(name, bytes);
+        served.emplace_back(name, bytes);
+    }
+    std::string skin = PublishManifest("url=" + list + "\r\n");
+    rsxtest::ProgramRun run = rsxtest::RunProgram({RSX_FD_LIMIT_LAUNCHER, "64", rsxtest::ToolPath(), "download", skin});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    for (const auto& [name, bytes] : served)
+        EXPECT_EQ(FileSha256(user_->Home() + "/Downloads/" + name), Sha256(bytes)) << name;
+}
+
+// A failed run names the segments that were tried and only counts those that were still waiting for their turn.
+TEST_F(AcquisitionTool, FailureCountsTheSegmentsThatNeverStarted)
+{
+    // In address order: seven files that keep their places busy, the failing one in the eighth place, and three
+    // that wait behind them.
+    std::string list;
+    for (int i = 0; i < 7; ++i)
+        list += FaultUrl("crawl/30000/" + UniqueName("busy") + ".run") + ",";
+    std::string failing = FaultUrl("error503/5000/" + UniqueName("failing") + ".run");
+    list += failing;
+    for (int i = 0; i < 3; ++i)
+        list += "," + FaultUrl("ok/5000/" + UniqueName("queued") + ".run");
+    std::string skin = PublishManifest("url=" + list + "\r\n");
+    std::string out;
+    EXPECT_EQ(RunTool({"download", skin}, out), 1);
+    EXPECT_NE(out.find("download failed: "), std::string::npos) << out;
+    EXPECT_NE(out.find(failing + " (segment 0)"), std::string::npos) << out;
+    EXPECT_NE(out.find("more segment(s) not started"), std::string::npos) << out;
+}

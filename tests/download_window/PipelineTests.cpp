@@ -394,3 +394,114 @@ TEST_F(AcquisitionPipeline, ControllerDestroyedWhileItsManifestIsDeliveredStillE
         EXPECT_FALSE(job->IsWorkerAlive());
     EXPECT_TRUE(Runs().empty());
 }
+
+namespace {
+
+// Waits until `done` holds (with a guard against a hang); polls, as the things it watches send no notice.
+template <typename F> bool WaitUntil(F done)
+{
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// The most GETs of `group` that the fault server had under way at once (0 before the first).
+int GaugePeak(const std::string& group)
+{
+    std::string text = ReadFile(Servers().state + "/logs/gauge-" + group);
+    return text.empty() ? 0 : std::atoi(text.c_str());
+}
+
+} // namespace
+
+TEST_F(AcquisitionPipeline, ManyFilesTransferAtMostTheLimitAtOnceAndAllArrive)
+{
+    const std::string group = UniqueName("many");
+    const int files = 24;
+    const uint64_t size = 3000 + 7;
+    std::string list;
+    for (int i = 0; i < files; ++i)
+        list += (i ? "," : "") + FaultUrl("gauge/" + std::to_string(size) + "/" + group + "/f" + std::to_string(i) + ".run");
+    std::string manifestUrl = ServeFromNginx(UniqueName("m") + ".ini", "url=" + list);
+    CRecordingView view;
+    CDownloadSession session(view);
+    const size_t limit = CMsgManager::Instance()->GetTransferLimit();
+    auto steps = RunOnce(manifestUrl, "step2", view, session);
+    EXPECT_EQ(steps, (std::vector<std::string>{"carousel", "step4", "step1", "step2"}));
+    EXPECT_EQ(limit, 8u);
+    int peak = GaugePeak(group);
+    EXPECT_GE(peak, 1);
+    EXPECT_LE(peak, static_cast<int>(limit));
+    EXPECT_EQ(session.GetDownloadJobs().size(), static_cast<size_t>(files));
+    const std::string expected = Sha256(PatternBytes(0, size));
+    for (int i = 0; i < files; ++i)
+        EXPECT_EQ(FileSha256(WideToUtf8(DownloadsDir()) + "f" + std::to_string(i) + ".run"), expected) << i;
+    EXPECT_EQ(Runs().size(), static_cast<size_t>(files));
+}
+
+TEST_F(AcquisitionPipeline, CancelWhileJobsWaitStartsNoneOfThemAndRetryRestartsAll)
+{
+    // One transfer at a time: the crawling file holds the place while the other two wait for it.
+    std::string slow = UniqueName("crawling") + ".run";
+    std::string first = UniqueName("waiting-a") + ".run", second = UniqueName("waiting-b") + ".run";
+    std::string manifestUrl = ServeFromNginx(
+        UniqueName("m") + ".ini", "url=" + FaultUrl("crawl/60000/" + slow) + "," + FaultUrl("ok/5000/" + first) +
+                                      "," + FaultUrl("ok/6000/" + second));
+    CMsgManager* controller = CMsgManager::Instance();
+    controller->SetTransferLimit(1);
+    CRecordingView view;
+    CDownloadSession session(view);
+    controller->FetchManifest(manifestUrl, [&](const ManifestMap& map) { return session.OnManifest(map); });
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const auto& line : FaultLog(slow))
+            if (line.rfind("GET ", 0) == 0)
+                return true;
+        return false;
+    }));
+    EXPECT_EQ(controller->RunningTransfers(), 1u);
+    EXPECT_EQ(controller->WaitingTransfers(), 2u);
+
+    controller->StopAllDownloads();
+    // The waiting jobs were dropped at the call; the walk gives the stopped job's place back last.
+    EXPECT_EQ(controller->WaitingTransfers(), 0u);
+    ASSERT_TRUE(WaitUntil([&] { return controller->RunningTransfers() == 0; }));
+    std::vector<std::shared_ptr<CDownloadFile>> jobs = session.GetDownloadJobs();
+    ASSERT_EQ(jobs.size(), 3u);
+    for (const auto& job : jobs)
+        EXPECT_FALSE(job->IsWorkerAlive());
+    // The manifest's size probe is the only request the waiting files saw.
+    for (const std::string& name : {first, second}) {
+        std::vector<std::string> requests = FaultLog(name);
+        ASSERT_EQ(requests.size(), 1u) << name;
+        EXPECT_EQ(requests[0].rfind("HEAD ", 0), 0u) << requests[0];
+    }
+    EXPECT_EQ(jobs[1]->GetState(), SegmentState::Idle);
+    EXPECT_EQ(jobs[2]->GetState(), SegmentState::Idle);
+    // Waiting jobs add nothing to the report; the crawling one holds a third of its file at most.
+    _tagDownloadInfo report = controller->BuildProgressReport();
+    EXPECT_LT(report.percent, 100.0 / 3 / 3 + 1);
+
+    // The retry starts every job again, the stopped one resuming from its part file.
+    controller->RestartAllDownloads();
+    ASSERT_TRUE(view.WaitFor("step2")) << [&] {
+        std::string states;
+        for (const auto& job : jobs)
+            states += std::to_string(static_cast<int>(job->GetState())) + (job->IsWorkerAlive() ? "+ " : "- ");
+        for (const auto& step : view.Steps())
+            states += step + " ";
+        return states + "running " + std::to_string(controller->RunningTransfers()) + " waiting " +
+               std::to_string(controller->WaitingTransfers());
+    }();
+    DestroyPipelineWorkers();
+    const std::string downloads = WideToUtf8(DownloadsDir());
+    EXPECT_EQ(FileSha256(downloads + slow), Sha256(PatternBytes(0, 60000)));
+    EXPECT_EQ(FileSha256(downloads + first), Sha256(PatternBytes(0, 5000)));
+    EXPECT_EQ(FileSha256(downloads + second), Sha256(PatternBytes(0, 6000)));
+    EXPECT_EQ(Runs().size(), 3u);
+    auto steps = view.Steps();
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "step4"), 1);
+}

@@ -187,8 +187,14 @@ int RunDownload(const std::vector<std::string>& args)
                 return ToolFail("the address " + address + " cannot be downloaded: " + fault + " (manifest rejected)");
         }
         std::string message = "download failed:";
+        // Segments still waiting for their turn when the run stopped were never tried: counted, not named.
+        size_t notStarted = 0;
         for (const auto& job : jobs) {
-            if (!job->IsDone())
+            if (job->IsDone())
+                continue;
+            if (job->GetState() == SegmentState::Idle)
+                ++notStarted;
+            else
                 message += " " + job->GetAddress() + " (segment " + std::to_string(job->GetSegmentIndex()) + ")";
         }
         if (!jobErrors.empty())
@@ -199,6 +205,8 @@ int RunDownload(const std::vector<std::string>& args)
                 break;
             }
         }
+        if (notStarted)
+            message += "; " + std::to_string(notStarted) + " more segment(s) not started";
         return ToolFail(message);
     }
     bool complete = true;

@@ -18,6 +18,10 @@ PATTERN[i % len(PATTERN)]), so a test can compute what it should receive. Modes:
   lying         HEAD and every Content-Length claim <size> bytes, but the file holds only half of them: a GET
                 sends what exists of its range and closes; a range past the real end answers 416
   tohttp        HEAD as ok; GET answers 302 to the same file over plain HTTP on the plain port
+  gauge         as ok for names GROUP/FILE; counts the GETs of GROUP under way (from the request to the last
+                body write) and keeps the most seen at once in gauge-GROUP beside the log. Each GET is held
+                until no other GET of GROUP has arrived for 400 ms (2 s at most), so that requests a client
+                sends together are all under way here together
 Every request is appended to the log as: METHOD PATH RANGE USER-AGENT
 A second port serves the same with a certificate for another host name; a third serves it over plain HTTP.
 """
@@ -37,6 +41,10 @@ MTIME = 1700000000
 LOG_LOCK = threading.Lock()
 SEEN_LOCK = threading.Lock()
 SEEN = set()
+GAUGE_LOCK = threading.Condition()
+GAUGE_NOW = {}
+GAUGE_LAST = {}
+GAUGE_PEAK = {}
 
 
 def body_bytes(first, last):
@@ -142,6 +150,8 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
             return
         data = body_bytes(first, last)
+        if mode == "gauge":
+            return self.gauged(name.split("/")[0], first, last, size, ranged, data)
         if mode == "gzip":
             data = gzip.compress(data)
         self.send_response(206 if ranged else 200)
@@ -179,6 +189,38 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.flush()
                 time.sleep(0.005)
             return
+        self.wfile.write(data)
+
+    def gauged(self, group, first, last, size, ranged, data):
+        with GAUGE_LOCK:
+            GAUGE_NOW[group] = GAUGE_NOW.get(group, 0) + 1
+            if GAUGE_NOW[group] > GAUGE_PEAK.get(group, 0):
+                GAUGE_PEAK[group] = GAUGE_NOW[group]
+                path = os.path.join(os.path.dirname(self.log_path), "gauge-" + group)
+                with open(path + ".tmp", "w") as out:
+                    out.write("%d\n" % GAUGE_PEAK[group])
+                os.replace(path + ".tmp", path)
+            GAUGE_LAST[group] = time.monotonic()
+            GAUGE_LOCK.notify_all()
+            deadline = GAUGE_LAST[group] + 2.0
+            while True:
+                now = time.monotonic()
+                until = min(GAUGE_LAST[group] + 0.4, deadline)
+                if now >= until:
+                    break
+                GAUGE_LOCK.wait(until - now)
+        try:
+            self.send_response(206 if ranged else 200)
+            if ranged:
+                self.send_header("Content-Range", "bytes %d-%d/%d" % (first, last, size))
+            self.send_header("Content-Length", str(len(data)))
+            self.send_header("Last-Modified", email.utils.formatdate(MTIME, usegmt=True))
+            self.end_headers()
+        finally:
+            # Counted out before the body goes: the client cannot have the whole body, end its transfer and
+            # start another before this.
+            with GAUGE_LOCK:
+                GAUGE_NOW[group] -= 1
         self.wfile.write(data)
 
 
