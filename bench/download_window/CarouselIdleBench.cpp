@@ -4,7 +4,7 @@
 // and nothing ends the run). The window thread's processor time over the sample, read from
 // /proc/self/task/<tid>/stat and from the thread's CPU clock, as a share of one core. The carousel's interval is
 // set past the sample's end, so no transition falls inside it. Each round uses a fresh file name and home.
-// Usage: rsx_download_window_carousel_idle STATE_DIR [SECONDS] [ROUNDS]
+// Usage: [SDL_VIDEODRIVER=x11 xvfb-run -a] rsx_download_window_carousel_idle STATE_DIR [SECONDS] [ROUNDS]
 //   STATE_DIR: the folder tests/acquisition/servers/start-servers.sh filled (ports, CA and nginx's root).
 #include "acquisition/DownloadSettings.h"
 #include "acquisition/FStream.h"
@@ -179,7 +179,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no servers.env with NGINX_PORT and FAULT_PORT in %s\n", state.c_str());
         return 1;
     }
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    // SDL's offscreen driver unless the caller names another (x11 under Xvfb, as the program runs).
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
     CPaintManagerUI::SetResourcePath(CPaintManagerUI::GetInstancePath() + L"skin_anima/");
     RegisterDownloadWindowControls();
     CDownloadFrame::SetCarouselIntervalForTests(static_cast<UINT>((3 + seconds + 30) * 1000));
