@@ -33,12 +33,20 @@ bool ParseMilliseconds(const char* text, unsigned long low, unsigned long high, 
 
 } // namespace
 
+bool ParseCarouselIntervalMs(const char* text, unsigned& ms)
+{
+    unsigned long value = 0;
+    if (!ParseMilliseconds(text, kShortestIntervalMs, CDownloadFrame::kCarouselIntervalMs, value))
+        return false;
+    ms = static_cast<unsigned>(value);
+    return true;
+}
+
 void ApplyCarouselTestSettings()
 {
-    unsigned long interval = 0;
-    if (ParseMilliseconds(std::getenv("RSX_TEST_CAROUSEL_INTERVAL_MS"), kShortestIntervalMs,
-                          CDownloadFrame::kCarouselIntervalMs, interval))
-        CDownloadFrame::SetCarouselIntervalForTests(static_cast<DuiLib::UINT>(interval));
+    unsigned interval = 0;
+    if (ParseCarouselIntervalMs(std::getenv("RSX_TEST_CAROUSEL_INTERVAL_MS"), interval))
+        CDownloadFrame::SetCarouselIntervalForTests(interval);
 
     const char* tracePath = std::getenv("RSX_TEST_CAROUSEL_TRACE");
     if (!tracePath || !*tracePath)

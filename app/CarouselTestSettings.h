@@ -9,3 +9,6 @@
 
 // Applies the settings that are present; main thread, before the download window is created.
 void ApplyCarouselTestSettings();
+// The interval setting's value: true with `ms` set for a plain decimal number from 50 to 8000, false (and `ms`
+// untouched) for anything else, a null text included.
+bool ParseCarouselIntervalMs(const char* text, unsigned& ms);
