@@ -1,6 +1,7 @@
 // restorix-setup: the online setup program.
 #include "acquisition/MsgManager.h"
 #include "anim_layout/AnimLayout.h"
+#include "app/CarouselTestSettings.h"
 #include "app/ProcessShell.h"
 #include "common/TextHelpers.h"
 #include "download_window/DownloadUI.h"
@@ -39,6 +40,7 @@ int main()
         std::fprintf(stderr, "restorix-setup: %s\n", noDisplay.c_str());
         return 1;
     }
+    ApplyCarouselTestSettings();
     _tagRunHooks hooks;
     hooks.initToolkit = [](const std::wstring& skinFolder) {
         DuiLib::CPaintManagerUI::SetInstance(nullptr);

@@ -36,6 +36,8 @@ void CDownloadFrame::NextSlide()
         return;
     slideNumber = slideNumber + 1 > kSlideCount ? 1 : slideNumber + 1;
     ShowSlideOn(m_PaintManager, slideNumber);
+    if (slideObserver_)
+        slideObserver_(slideNumber);
     if (anim)
         anim->StartEffect();
 }

@@ -56,9 +56,16 @@ CControlUI* CDownload::CreateControl(LPCTSTR pstrClass)
 
 UINT CDownloadFrame::carouselIntervalMs_ = CDownloadFrame::kCarouselIntervalMs;
 
+std::function<void(int)> CDownloadFrame::slideObserver_;
+
 void CDownloadFrame::SetCarouselIntervalForTests(UINT ms)
 {
     carouselIntervalMs_ = ms;
+}
+
+void CDownloadFrame::SetSlideObserverForTests(std::function<void(int)> observer)
+{
+    slideObserver_ = std::move(observer);
 }
 
 CDownloadFrame::CDownloadFrame() : session_(std::make_unique<CDownloadSession>(static_cast<IDownloadView&>(*this)))

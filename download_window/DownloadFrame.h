@@ -11,6 +11,7 @@
 #include "toolkit/UIDlgBuilder.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -87,6 +88,9 @@ public:
     CDownloadSession& GetSession() { return *session_; }
     // The carousel's interval; tests shorten it before the window is created.
     static void SetCarouselIntervalForTests(DuiLib::UINT ms);
+    // Called on the window's thread with the slide's number as each slide starts, before its transition
+    // plays; tests watch the carousel through it. Set before the window is created; empty: nothing is called.
+    static void SetSlideObserverForTests(std::function<void(int)> observer);
 
 protected:
     DuiLib::LRESULT HandleMessage(DuiLib::UINT uMsg, DuiLib::WPARAM wParam, DuiLib::LPARAM lParam) override;
@@ -133,4 +137,5 @@ private:
     // a post after the window is gone is simply refused.
     std::atomic<DuiLib::HWND> postTarget_{nullptr};
     static DuiLib::UINT carouselIntervalMs_;
+    static std::function<void(int)> slideObserver_;
 };

@@ -74,17 +74,22 @@ bool CWndEffect::RunAnimations(IUIEffectCallBack* callback)
     std::uint64_t start = clock_();
     std::uint64_t elapsed = 0;
     while (!records_.empty()) {
+        bool computed = false;
         for (AnimationRecord& record : records_) {
             if (record.frameIndex == 0) {
                 record.frameIndex = 1;
                 record.effect->ComputeFrame(record);
                 callback->OnEffectBegin(record.owner, record.effectNumber);
+                computed = true;
             } else if (record.frameInterval == 0 || elapsed / record.frameInterval >= record.frameIndex) {
                 ++record.frameIndex;
                 record.effect->ComputeFrame(record);
+                computed = true;
             }
         }
-        callback->OnEffectDraw();
+        // A pass that computed no frame has nothing new to show: the passes between two frames only wait.
+        if (computed)
+            callback->OnEffectDraw();
         // Finished records leave the list before their end callback, so a callback never sees a record
         // that is being freed.
         std::list<AnimationRecord> done;

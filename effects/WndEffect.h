@@ -15,7 +15,8 @@ public:
     virtual void OnEffectBegin(const void* owner, std::uint32_t effectNumber) = 0;
     // The animation of owner has finished and is about to be removed.
     virtual void OnEffectEnd(const void* owner, std::uint32_t effectNumber) = 0;
-    // A pass of the play loop has computed its frames; they are to be shown before this returns.
+    // A pass of the play loop has computed at least one new frame; the frames are to be shown before this
+    // returns. Passes that compute nothing (waiting for the next frame's time) do not call it.
     virtual void OnEffectDraw() = 0;
 
 protected:

@@ -150,9 +150,16 @@ _tagLoopState& LoopState()
     return state;
 }
 
+// Posted messages first, then what the window system delivered meanwhile (input, the end of the session), and
+// only then due timers and paints. A timer whose handling outlasts its interval is due again every time the
+// queue is asked; were it taken before the window system is heard, input and the end of the session would
+// wait for ever.
 bool TakeNext(MSG* msg)
 {
     CMessageQueue& queue = CMessageQueue::Instance();
+    if (queue.TakePosted(msg))
+        return true;
+    WindowSystem::PollNativeEvents();
     return queue.TakePosted(msg) || queue.TakeDueTimer(msg) || WindowSystem::TakePaint(msg);
 }
 
@@ -195,9 +202,6 @@ bool GetMessage(MSG* msg)
     for (;;) {
         if (TakeNext(msg))
             return msg->message != WM_QUIT;
-        WindowSystem::PollNativeEvents();
-        if (TakeNext(msg))
-            return msg->message != WM_QUIT;
         if (RunIdleHook() && TakeNext(msg))
             return msg->message != WM_QUIT;
         CMessageQueue::Instance().WaitForWork(WindowSystem::NativePollIntervalMs());
@@ -208,9 +212,6 @@ namespace WindowSystem {
 
 bool PeekMessageWait(MSG* msg, int waitMs)
 {
-    if (TakeNext(msg))
-        return true;
-    PollNativeEvents();
     if (TakeNext(msg))
         return true;
     if (waitMs > 0)

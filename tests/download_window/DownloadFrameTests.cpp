@@ -2,6 +2,7 @@
 // progress panel and carousel, with a stand-in installer driver.
 #include "acquisition/DownloadFile.h"
 #include "acquisition/MsgManager.h"
+#include "anim_layout/AnimLayout.h"
 #include "common/FileHelpers.h"
 #include "common/TextHelpers.h"
 #include "install_context/InstallPublic.h"
@@ -424,6 +425,40 @@ TEST_F(DownloadFrameTest, CarouselCyclesThroughFourSlidesAndPlacesItsCaption)
                                                  L"Preview 70 Types Of Files", L"Quick Scan",
                                                  L"Powerful Data Recovery"}));
 }
+
+// The window goes while the first slide's transition plays: at the end of the session, which is handled once
+// the transition is over, or destroyed outright by a paint of the transition, which takes the animated layout
+// with it. Either way the slide ends without touching what went with the window, and the window is gone.
+class DownloadFrameClosedMidTransition : public DownloadFrameTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DownloadFrameClosedMidTransition, EndsTheSlideCleanlyAndTheWindowIsGone)
+{
+    const bool destroyFromThePaint = GetParam();
+    OpenFrame();
+    KillTimer(hWnd_, CDownloadFrame::TIMER_FETCH_MANIFEST);
+    auto* anim = dynamic_cast<AnimLayout*>(Control(L"AnimLayout"));
+    ASSERT_NE(anim, nullptr);
+    int framesShown = 0;
+    bool acted = false;
+    UITesting::SetPresentHook([&](HWND, HBITMAP) {
+        if (acted || !anim->IsPlaying() || ++framesShown < 3)
+            return;
+        acted = true;
+        if (destroyFromThePaint)
+            DestroyWindow(hWnd_);
+        else
+            UITesting::EndSession();
+    });
+    EXPECT_TRUE(Pump([&] { return WindowGone(); }));
+    UITesting::SetPresentHook(nullptr);
+    EXPECT_TRUE(acted) << "no transition played";
+    EXPECT_EQ(frame_->GetSlideNumber(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Closes, DownloadFrameClosedMidTransition, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("DestroyedByAPaint") : std::string("EndOfTheSession");
+                         });
 
 TEST(CarouselCaption, PlacementFollowsTheMeasuredTextAndTheControlsWidths)
 {

@@ -14,13 +14,23 @@
 #include "tests/installation/TestPki.h"
 #include "tests/setup_window/XServerSession.h"
 
+#include <arpa/inet.h>
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -67,6 +77,122 @@ long DifferingPixels(const std::string& first, const std::string& second, int x,
     return differing;
 }
 
+// A picture read from a PNG file, as cairo holds it: premultiplied 0xAARRGGBB, rows top to bottom.
+struct _tagPicture {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+bool LoadPicture(const std::string& path, _tagPicture& picture)
+{
+    cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
+    bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+    if (ok) {
+        cairo_surface_flush(surface);
+        picture.width = cairo_image_surface_get_width(surface);
+        picture.height = cairo_image_surface_get_height(surface);
+        int stride = cairo_image_surface_get_stride(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        picture.pixels.resize(static_cast<size_t>(picture.width) * picture.height);
+        for (int y = 0; y < picture.height; ++y)
+            std::memcpy(&picture.pixels[static_cast<size_t>(y) * picture.width], data + y * stride,
+                        static_cast<size_t>(picture.width) * 4);
+    }
+    cairo_surface_destroy(surface);
+    return ok;
+}
+
+// The slide picture as the window shows it: laid over the page's white background.
+_tagPicture OverWhite(_tagPicture picture)
+{
+    for (std::uint32_t& pixel : picture.pixels) {
+        std::uint32_t clear = 255 - (pixel >> 24);
+        std::uint32_t out = 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8)
+            out |= std::min<std::uint32_t>(255, ((pixel >> shift) & 0xFF) + clear) << shift;
+        pixel = out;
+    }
+    return picture;
+}
+
+// Colours within `tolerance` per channel (alpha ignored).
+bool SameColour(std::uint32_t a, std::uint32_t b, int tolerance)
+{
+    for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
+struct _tagArea {
+    int left, top, right, bottom;
+};
+// Inside the carousel's picture area ("AnimLayout", 650 × 396 at the window's top), away from the round
+// corners and the title bar's buttons.
+constexpr _tagArea kCarouselArea{20, 45, 630, 390};
+// Left of the caption (whose controls start at x 264): only the slide's picture shows there.
+constexpr _tagArea kPictureOnly{20, 45, 250, 390};
+// The caption's column, right-aligned at x 608 from y 95 down.
+constexpr _tagArea kCaptionColumn{264, 90, 608, 390};
+
+// Pixels of the area whose colours differ by more than `tolerance`; -1 when either picture is too small.
+long Differing(const _tagPicture& a, const _tagPicture& b, _tagArea area, int tolerance = 0)
+{
+    if (a.width < area.right || b.width < area.right || a.height < area.bottom || b.height < area.bottom)
+        return -1;
+    long differing = 0;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x)
+            differing += !SameColour(a.At(x, y), b.At(x, y), tolerance);
+    return differing;
+}
+
+// What the window draws over the slide's picture in the caption's column: the colour of every pixel that
+// differs from the picture, 0 elsewhere. Two captions are the same text in the same place when these agree.
+std::vector<std::uint32_t> CaptionLayer(const _tagPicture& shot, const _tagPicture& slide)
+{
+    std::vector<std::uint32_t> layer;
+    for (int y = kCaptionColumn.top; y < kCaptionColumn.bottom; ++y)
+        for (int x = kCaptionColumn.left; x < kCaptionColumn.right; ++x)
+            layer.push_back(SameColour(shot.At(x, y), slide.At(x, y), 3) ? 0u : (shot.At(x, y) | 0xFF000000u));
+    return layer;
+}
+
+size_t Marked(const std::vector<std::uint32_t>& layer)
+{
+    return static_cast<size_t>(std::count_if(layer.begin(), layer.end(), [](std::uint32_t p) { return p != 0; }));
+}
+
+// A loopback port that accepts connections and never answers: a request to it waits until its own time
+// limit.
+class CSilentServer {
+public:
+    CSilentServer()
+    {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(fd_, 16) == 0 &&
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port_ = ntohs(address.sin_port);
+    }
+    ~CSilentServer()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    CSilentServer(const CSilentServer&) = delete;
+    CSilentServer& operator=(const CSilentServer&) = delete;
+    int Port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
 class DownloadWindowOnX : public CServerTest {
 protected:
     void SetUp() override
@@ -95,15 +221,7 @@ protected:
         signer_ = pki_->MakeLeaf("publisher", rsxtest::CTestPki::LEAF_CODE_SIGNING);
         fs::copy_file(pki_->CaFile(), app_ + "skin_anima/publisher-ca.pem", fs::copy_options::overwrite_existing);
         fs::copy_file(CaBundle(), app_ + "skin_anima/server-ca.pem");
-        std::ofstream(app_ + "skin_anima/Config.ini", std::ios::trunc)
-            << "[Config]\ninstall_software_defaultdir_name=/Brindlex Restorix\n"
-               "install_software_defaultexe_name=/Brindlex Restorix\n"
-               "license_link_http=https://www.brindlex.example/restorix/eula.html\n"
-               "privacy_link_http=https://www.brindlex.example/restorix/privacy.html\n"
-               "install_netframe=0\n"
-               "exe=CConfigOLInteract,Brindlex Restorix\n"
-               "[Download]\nserver_host=127.0.0.1:"
-            << Servers().nginxPort << "\nca_bundle=server-ca.pem\n[Trust]\npublisher_ca=publisher-ca.pem\n";
+        WriteConfig("127.0.0.1:" + std::to_string(Servers().nginxPort));
         programs_ = Path("programs");
         fs::create_directories(programs_);
         RemoveManifest();
@@ -117,6 +235,20 @@ protected:
         }
         RemoveManifest();
         CServerTest::TearDown();
+    }
+
+    // The program's settings; `host` ("address:port") serves the manifests and the files.
+    void WriteConfig(const std::string& host)
+    {
+        std::ofstream(app_ + "skin_anima/Config.ini", std::ios::trunc)
+            << "[Config]\ninstall_software_defaultdir_name=/Brindlex Restorix\n"
+               "install_software_defaultexe_name=/Brindlex Restorix\n"
+               "license_link_http=https://www.brindlex.example/restorix/eula.html\n"
+               "privacy_link_http=https://www.brindlex.example/restorix/privacy.html\n"
+               "install_netframe=0\n"
+               "exe=CConfigOLInteract,Brindlex Restorix\n"
+               "[Download]\nserver_host="
+            << host << "\nca_bundle=server-ca.pem\n[Trust]\npublisher_ca=publisher-ca.pem\n";
     }
 
     rsxtest::CScopedEnv& Env() { return user_->Env(); }
@@ -311,9 +443,59 @@ protected:
         return n;
     }
 
+    // The four slide pictures of the shipped skin as the window shows them.
+    const std::vector<_tagPicture>& Slides()
+    {
+        if (slides_.empty())
+            for (int slide = 1; slide <= 4; ++slide) {
+                _tagPicture picture;
+                EXPECT_TRUE(LoadPicture(app_ + "skin_anima/Download_Pic" + std::to_string(slide) + ".png", picture));
+                slides_.push_back(OverWhite(picture));
+            }
+        return slides_;
+    }
+    // The slides the program's carousel trace names, in the order they started.
+    static std::vector<int> TracedSlides(const std::string& trace)
+    {
+        std::vector<int> slides;
+        std::istringstream lines(rsxtest::ReadFile(trace));
+        std::string word;
+        int slide = 0;
+        while (lines >> word >> slide)
+            slides.push_back(slide);
+        return slides;
+    }
+    // True when `slides` runs 1, 2, 3, 4, 1, ... from its start.
+    static bool InTurn(const std::vector<int>& slides)
+    {
+        for (size_t i = 0; i < slides.size(); ++i)
+            if (slides[i] != static_cast<int>(i % 4) + 1)
+                return false;
+        return true;
+    }
+    bool Shoot(const std::string& window, const std::string& path, _tagPicture& shot)
+    {
+        int w = 0, h = 0;
+        return x_.Screenshot(window, path, w, h) && w == 650 && h == 520 && LoadPicture(path, shot);
+    }
+    // The slide the carousel shows at rest: two screenshots in a row agree in the carousel's area and the
+    // part left of the caption is that slide's picture. 0 while a transition plays or another page is up.
+    int SettledSlide(const std::string& window, _tagPicture& shot)
+    {
+        _tagPicture first;
+        std::string path = Path("carousel-shot.png");
+        if (!Shoot(window, path, first) || !Shoot(window, path, shot) || Differing(first, shot, kCarouselArea) != 0)
+            return 0;
+        for (int slide = 1; slide <= 4; ++slide)
+            if (Differing(shot, Slides()[slide - 1], kPictureOnly, 3) == 0)
+                return slide;
+        return 0;
+    }
+
     CXServerSession x_;
     std::string xdotool_, shots_, app_, programs_, signer_, installerName_;
     std::unique_ptr<rsxtest::CTestPki> pki_;
+    std::vector<_tagPicture> slides_;
     int pid_ = -1;
 };
 
@@ -453,6 +635,156 @@ TEST_F(DownloadWindowOnX, SigtermDuringTheDownloadStopsTheJobsAndEnds)
     EXPECT_EQ(WaitForExit(10), 0);
     EXPECT_TRUE(x_.WaitUntilGone("Online Download", 5));
     EXPECT_TRUE(fs::exists(part));
+    EXPECT_FALSE(fs::exists(DownloadsFolder() + stalled));
+}
+
+// The first slide comes in shortly after the window opens, on its own timer. Here the manifest never arrives
+// (its server accepts the connection and stays silent until the request's time limit), so the carousel's
+// interval never starts; slide 1 shows all the same, as restorix-tool draws it in the user's language, and no
+// other slide follows, not even after the failure page.
+TEST_F(DownloadWindowOnX, TheFirstSlideComesInBeforeAnyManifestArrives)
+{
+    CSilentServer silent;
+    ASSERT_GT(silent.Port(), 0);
+    WriteConfig("127.0.0.1:" + std::to_string(silent.Port()));
+    std::map<std::string, std::vector<std::uint32_t>> captions;
+    for (const _tagLanguage& language : {kEnglish, kGerman}) {
+        SCOPED_TRACE(language.suffix);
+        ForgetInstallation();
+        std::string trace = Path(std::string("first-slide-") + language.suffix + ".txt");
+        Env().Set("RSX_TEST_CAROUSEL_TRACE", trace);
+        std::string window = InstallNow(language);
+        ASSERT_FALSE(window.empty());
+        _tagPicture reference, shot;
+        ASSERT_TRUE(LoadPicture(Reference("downloading", language), reference));
+        std::string shotPath = shots_ + "/carousel-slide1-" + language.suffix + ".png";
+        EXPECT_TRUE(Eventually([&] { return Shoot(window, shotPath, shot) && Differing(shot, reference, kCarouselArea) == 0; }))
+            << "slide 1 never showed as restorix-tool draws it (" << shotPath << ")";
+        EXPECT_EQ(TracedSlides(trace), std::vector<int>{1});
+        captions[language.suffix] = CaptionLayer(shot, Slides()[0]);
+        EXPECT_GT(Marked(captions[language.suffix]), 200u) << "no caption over the picture";
+        ASSERT_TRUE(WaitForPage(window, "offline", language));
+        EXPECT_EQ(TracedSlides(trace), std::vector<int>{1}) << "a slide came without an accepted manifest";
+        EXPECT_TRUE(x_.Click(window, 625, 23));  // "closebtn": no question on the failure page
+        EXPECT_EQ(WaitForExit(), 0);
+    }
+    EXPECT_NE(captions["en"], captions["de"]) << "the caption is the same in both languages";
+}
+
+// The carousel through a whole run: no manifest at first (the failure page), then "Restartdownload" with the
+// server serving the installer. While the installer runs, the slides come one after another, 1, 2, 3, 4, 1,
+// each settling on its own picture under its own caption in the user's language; the complete page stops it.
+TEST_F(DownloadWindowOnX, TheCarouselPlaysItsSlidesInTurnAfterTheRetryAndStopsOnTheCompletePage)
+{
+    std::string hold = Path("installer-may-end");
+    Env().Set("RSX_PRODUCT_HOLD_FILE", hold);
+    // Long enough for every slide to rest on the screen after its transition.
+    Env().Set("RSX_TEST_CAROUSEL_INTERVAL_MS", "2500");
+    std::map<std::string, std::vector<std::vector<std::uint32_t>>> captions;
+    for (const _tagLanguage& language : {kEnglish, kGerman}) {
+        SCOPED_TRACE(language.suffix);
+        fs::remove(hold);
+        RemoveManifest();
+        ForgetInstallation();
+        fs::remove_all(DownloadsFolder());
+        std::string trace = Path(std::string("slides-") + language.suffix + ".txt");
+        Env().Set("RSX_TEST_CAROUSEL_TRACE", trace);
+        std::string window = InstallNow(language);
+        ASSERT_FALSE(window.empty());
+        ASSERT_TRUE(WaitForPage(window, "offline", language));
+        EXPECT_EQ(TracedSlides(trace), std::vector<int>{1}) << "without a manifest only the first slide comes";
+        ServeManifest({ServeInstaller()});
+        EXPECT_TRUE(x_.Click(window, 447, 405));  // "Restartdownload"
+        ASSERT_TRUE(Eventually([&] { return fs::exists(InstalledProgram()); })) << "the installer never ran";
+
+        _tagPicture reference;
+        ASSERT_TRUE(LoadPicture(Reference("downloading", language), reference));
+        std::vector<int> settled;
+        std::vector<std::vector<std::uint32_t>> layers(4);
+        EXPECT_TRUE(Eventually(
+            [&] {
+                _tagPicture shot;
+                int slide = SettledSlide(window, shot);
+                if (slide == 0 || (!settled.empty() && settled.back() == slide))
+                    return false;
+                settled.push_back(slide);
+                layers[slide - 1] = CaptionLayer(shot, Slides()[slide - 1]);
+                if (slide == 1) {
+                    EXPECT_EQ(Differing(shot, reference, kCarouselArea), 0) << "slide 1 differs from restorix-tool's";
+                }
+                return settled.size() >= 5;
+            },
+            90))
+            << "the slides stopped coming";
+        EXPECT_EQ(settled, (std::vector<int>{1, 2, 3, 4, 1})) << "the slides settled out of turn";
+        for (int slide = 0; slide < 4; ++slide) {
+            EXPECT_GT(Marked(layers[slide]), 200u) << "slide " << slide + 1 << " shows no caption";
+            for (int other = 0; other < slide; ++other)
+                EXPECT_NE(layers[slide], layers[other]) << "slides " << other + 1 << " and " << slide + 1 << " share a caption";
+        }
+        captions[language.suffix] = layers;
+
+        rsxtest::WriteFile(hold, "");
+        ASSERT_TRUE(WaitForPage(window, "complete", language));
+        std::vector<int> atComplete = TracedSlides(trace);
+        EXPECT_TRUE(InTurn(atComplete)) << ::testing::PrintToString(atComplete);
+        EXPECT_TRUE(x_.Click(window, 625, 23));  // "closebtn": the close dialog
+        std::string dialog = x_.WaitForWindow("CCloseDialog");
+        ASSERT_FALSE(dialog.empty());
+        EXPECT_TRUE(ClickWhenPainted(dialog, 240, 209));  // "Quitbtn"
+        EXPECT_EQ(WaitForExit(), 0);
+        EXPECT_EQ(TracedSlides(trace), atComplete) << "a slide started after the complete page showed";
+    }
+    for (int slide = 0; slide < 4; ++slide)
+        EXPECT_NE(captions["en"][slide], captions["de"][slide]) << "slide " << slide + 1 << "'s caption is not translated";
+}
+
+// The download-failed page stops the carousel and "Restartdownload" starts it again. With a 50 ms interval the
+// slides come back to back while the download runs; once the page shows, no slide starts during ten intervals;
+// the retry starts them again where they left off, and the second failure stops them again.
+TEST_F(DownloadWindowOnX, TheFailurePageStopsTheCarouselAndTheRetryStartsItAgain)
+{
+    Env().Set("RSX_TEST_CAROUSEL_INTERVAL_MS", "50");
+    std::string trace = Path("slides.txt");
+    Env().Set("RSX_TEST_CAROUSEL_TRACE", trace);
+    ServeManifest({FaultUrl("error503/300000/" + UniqueName("busy") + ".run")});
+    std::string window = InstallNow(kEnglish);
+    ASSERT_FALSE(window.empty());
+    for (int failure = 1; failure <= 2; ++failure) {
+        SCOPED_TRACE(failure);
+        ASSERT_TRUE(WaitForPage(window, "offline", kEnglish));
+        std::vector<int> atFailure = TracedSlides(trace);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_EQ(TracedSlides(trace), atFailure) << "a slide started after the failure page showed";
+        if (failure == 2)
+            break;
+        EXPECT_TRUE(x_.Click(window, 447, 405));  // "Restartdownload": the job is tried again, and fails again
+        EXPECT_TRUE(Eventually([&] { return TracedSlides(trace).size() > atFailure.size(); }))
+            << "the retry did not start the carousel again";
+    }
+    std::vector<int> slides = TracedSlides(trace);
+    EXPECT_TRUE(InTurn(slides)) << ::testing::PrintToString(slides);
+    EXPECT_TRUE(x_.Click(window, 625, 23));  // "closebtn"
+    EXPECT_EQ(WaitForExit(), 0);
+}
+
+// SIGTERM while a transition plays: the transition ends, and the program ends as its close button would. With a
+// 50 ms interval the slides come back to back; the signal goes out as soon as a new slide has started.
+TEST_F(DownloadWindowOnX, SigtermWhileATransitionPlaysEndsTheProgram)
+{
+    Env().Set("RSX_TEST_CAROUSEL_INTERVAL_MS", "50");
+    std::string trace = Path("slides.txt");
+    Env().Set("RSX_TEST_CAROUSEL_TRACE", trace);
+    std::string stalled = UniqueName("held") + ".run";
+    ServeManifest({FaultUrl("stall/3000000/" + stalled)});
+    std::string window = InstallNow(kEnglish);
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(Eventually([&] { return TracedSlides(trace).size() >= 3; })) << "the carousel does not run";
+    size_t started = TracedSlides(trace).size();
+    ASSERT_TRUE(Eventually([&] { return TracedSlides(trace).size() > started; }));
+    ASSERT_EQ(kill(pid_, SIGTERM), 0);
+    EXPECT_EQ(WaitForExit(10), 0);
+    EXPECT_TRUE(x_.WaitUntilGone("Online Download", 5));
     EXPECT_FALSE(fs::exists(DownloadsFolder() + stalled));
 }
 

@@ -111,6 +111,10 @@ TEST_F(WndEffectTest, ElevenFramesAtFiftyMillisecondsTakeFiveHundred)
     EXPECT_LE(recorder.endTimes[0] - start, 501u);
     EXPECT_EQ(pixels, picture) << "entering ends on the picture";
     EXPECT_EQ(manager.AnimationCount(), 0u);
+    // The passes between two frames only wait: one draw per computed frame, each at its frame's time.
+    ASSERT_EQ(recorder.drawTimes.size(), 11u);
+    for (size_t frame = 0; frame < recorder.drawTimes.size(); ++frame)
+        EXPECT_EQ(recorder.drawTimes[frame] - start, frame * 50) << "frame " << frame + 1;
 }
 
 // Removes every animation from inside a callback, as a window that has gone does.

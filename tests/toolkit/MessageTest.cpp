@@ -1,8 +1,11 @@
 // The message queue: modal loops, messages posted from worker threads, timers, quitting.
 #include "tests/toolkit/ToolkitFixture.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace DuiLib;
@@ -243,6 +246,35 @@ TEST_F(CMessageTest, RestartingATimerReplacesIt)
     EXPECT_TRUE(Pump([&] { return ticks >= 1; }));
     Pump([] { return false; }, 10);
     EXPECT_EQ(ticks, 1);
+}
+
+// A timer whose handling outlasts its interval is due again whenever the loop asks; what the window system
+// delivers meanwhile (here the end of the session, as SIGTERM brings it) still comes through.
+TEST_F(CMessageTest, ATimerThatIsAlwaysDueLeavesRoomForTheWindowSystemsEvents)
+{
+    int ticks = 0;
+    bool told = false;
+    frame.onMessage = [&](UINT uMsg, WPARAM wParam, LPARAM, bool& handled) -> LRESULT {
+        if (uMsg == WM_TIMER && wParam == 5) {
+            handled = true;
+            if (++ticks == 1) {
+                SDL_Event quit{};
+                quit.type = SDL_QUIT;
+                SDL_PushEvent(&quit);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));  // three intervals
+        }
+        if (uMsg == WM_ENDSESSION)
+            told = true;
+        return 0;
+    };
+    ASSERT_EQ(SetTimer(frame, 5, 1), 5u);
+    MSG msg;
+    for (int handledMessages = 0; handledMessages < 100 && !told && GetMessage(&msg); ++handledMessages)
+        DispatchMessage(&msg);
+    KillTimer(frame, 5);
+    EXPECT_TRUE(told) << "the end of the session still waited after " << ticks << " ticks";
+    UITesting::ResumeSession();
 }
 
 TEST_F(CMessageTest, TheMessageLoopEndsOnQuitAfterTheWindowIsDestroyed)
