@@ -248,6 +248,10 @@ private:
     TFontInfo m_builtinFont;
     std::map<std::wstring, TImageInfo> m_images;
     cairo_surface_t* m_backBuffer = nullptr;
+    // The window memory m_backBuffer paints into, or null when it is a picture of its own.
+    BYTE* m_backBufferPixels = nullptr;
+    // Whether m_backBuffer still fits the window (size and memory); false asks for a new one and a whole paint.
+    bool BackBufferFits(const SIZE& size, BYTE*& pixels, int& stride);
     cairo_surface_t* m_measureSurface = nullptr;
     cairo_t* m_measureDC = nullptr;
 };
