@@ -68,9 +68,14 @@ bool SuppressCompatibilityAssistant()
     return CRegistry::SetDword(HKEY_CURRENT_USER, kCompatibilityKey, exe, 1, false);
 }
 
+namespace {
+
+bool g_transfersReady = false;
+
+} // namespace
+
 void InitializeProcess()
 {
-    curl_global_init(CURL_GLOBAL_ALL);
     CInstallPublic* context = CInstallPublic::Instance();
     GetDownloadsDir();
     // The defaults stand in for settings that cannot be read, as for a missing file; the reason goes to the
@@ -80,12 +85,20 @@ void InitializeProcess()
     SetProcessDpiUnaware();
 }
 
+void InitializeTransfers()
+{
+    if (!g_transfersReady)
+        g_transfersReady = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
+}
+
 void ShutdownProcess(const std::function<void()>& destroyWorkers)
 {
     if (destroyWorkers)
         destroyWorkers();
     ComUninitialize();
-    curl_global_cleanup();
+    if (g_transfersReady)
+        curl_global_cleanup();
+    g_transfersReady = false;
     CInstallPublic::DestroyInstance();
 }
 
@@ -102,8 +115,10 @@ int RunSetupProgram(const _tagRunHooks& hooks)
         if (!singleInstance.OpenSingleInstanceMapping(kSingleInstanceName)) {
             if (hooks.runSetupWindow)
                 hooks.runSetupWindow();
-            if (CInstallPublic::Instance()->choice == 1 && hooks.runDownloadWindow)
+            if (CInstallPublic::Instance()->choice == 1 && hooks.runDownloadWindow) {
+                InitializeTransfers();
                 hooks.runDownloadWindow();
+            }
         }
     }
     ShutdownProcess(hooks.destroyWorkers);

@@ -11,9 +11,14 @@ struct _tagRunHooks {
     std::function<void()> destroyWorkers;     // end the pipeline's workers (DestroyPipelineWorkers)
 };
 
-// libcurl's global set-up, the install context, the Downloads folder, the skin settings, DPI.
+// The install context, the Downloads folder, the skin settings, DPI.
 void InitializeProcess();
-// Destroys the workers (joining their threads), then COM, libcurl and the install context.
+// libcurl's global set-up (and so OpenSSL's), once, on the main thread before any transfer thread exists. The
+// run sequence calls it just before the download window, the first user of the network: the setup window
+// needs none, and leaving it out until then keeps its start-up megabytes smaller.
+void InitializeTransfers();
+// Destroys the workers (joining their threads), then COM, libcurl (when InitializeTransfers set it up) and the
+// install context.
 void ShutdownProcess(const std::function<void()>& destroyWorkers);
 // Marks the running executable as dealt with in the Compatibility Assistant's key; false when the key is
 // missing or the write fails. The key is never created.

@@ -11,6 +11,7 @@
 #include <boost/locale/gnu_gettext.hpp>
 #include <boost/locale/info.hpp>
 #include <boost/locale/message.hpp>
+#include <boost/locale/util.hpp>
 
 #include <cstdint>
 #include <locale>
@@ -109,8 +110,6 @@ void CLanguageTable::SelectCatalog(const std::string& code, const std::wstring& 
 {
     if (code.empty())
         return;
-    generator.clear_paths();
-    generator.clear_domains();
     // The catalogue is read through our own reader, so that a FIFO or a device planted in the catalogue
     // folder counts as a missing catalogue instead of stalling or exhausting the program.
     boost::locale::gnu_gettext::messages_info catalog;
@@ -124,7 +123,10 @@ void CLanguageTable::SelectCatalog(const std::string& code, const std::wstring& 
         return std::vector<char>(bytes.begin(), bytes.end());
     };
     try {
-        std::locale base = generator.generate(code + ".UTF-8");
+        // Only the locale name's facts are needed (the catalogue facets are made here). A generator would build
+        // every category through ICU (collation, formatting, boundaries), which no text of the program uses
+        // and which costs the window megabytes of memory before its first paint.
+        std::locale base = boost::locale::util::create_info(std::locale::classic(), code + ".UTF-8");
         const auto& facts = std::use_facet<boost::locale::info>(base);
         catalog.language = facts.language();
         catalog.country = facts.country();

@@ -1,7 +1,6 @@
 #pragma once
 // The language table: the list of languages the user may pick ("Language.ini"), the GNU gettext catalogues
 // below "skin_anima/lang", and the lookup of message ids (the English texts) in the selected catalogue.
-#include <boost/locale/generator.hpp>
 
 #include <cstddef>
 #include <map>
@@ -35,7 +34,6 @@ public:
     const std::map<std::wstring, std::wstring>& GetInstallerLanguages() const { return installerLanguages; }
 
 private:
-    boost::locale::generator generator;
     std::map<std::wstring, std::wstring> displayNames;
     std::map<std::wstring, std::wstring> installerLanguages;
 };

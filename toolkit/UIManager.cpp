@@ -767,16 +767,31 @@ void CPaintManagerUI::ApplyRegionMask(cairo_surface_t* surface, const RECT* clip
     cairo_destroy(cr);
 }
 
+bool CPaintManagerUI::BackBufferFits(const SIZE& size, BYTE*& pixels, int& stride)
+{
+    stride = 0;
+    pixels = m_hWndPaint ? WindowSystem::WindowPixels(m_hWndPaint, size.cx, size.cy, &stride) : nullptr;
+    if (pixels && stride != cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, size.cx))
+        pixels = nullptr;
+    return m_backBuffer && pixels == m_backBufferPixels && cairo_image_surface_get_width(m_backBuffer) == size.cx &&
+           cairo_image_surface_get_height(m_backBuffer) == size.cy;
+}
+
 cairo_surface_t* CPaintManagerUI::PaintNow()
 {
     SIZE size = GetClientSize();
     if (size.cx <= 0 || size.cy <= 0)
         return nullptr;
-    if (!m_backBuffer || cairo_image_surface_get_width(m_backBuffer) != size.cx ||
-        cairo_image_surface_get_height(m_backBuffer) != size.cy) {
+    BYTE* pixels = nullptr;
+    int stride = 0;
+    if (!BackBufferFits(size, pixels, stride)) {
         if (m_backBuffer)
             cairo_surface_destroy(m_backBuffer);
-        m_backBuffer = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.cx, size.cy);
+        // Painting straight into the window's memory spares a second copy of the picture (and the copy on
+        // every paint); the picture is the same, alpha included, as captures read it from here.
+        m_backBuffer = pixels ? cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, size.cx, size.cy, stride)
+                              : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.cx, size.cy);
+        m_backBufferPixels = pixels;
     }
     UpdateLayout();
     RECT client{0, 0, size.cx, size.cy};
@@ -790,8 +805,9 @@ cairo_surface_t* CPaintManagerUI::PaintNow(const RECT& rc)
 {
     SIZE size = GetClientSize();
     RECT client{0, 0, size.cx, size.cy}, area;
-    if (!m_backBuffer || m_bUpdateNeeded || (m_pRoot && !(m_pRoot->GetPos() == client)) ||
-        cairo_image_surface_get_width(m_backBuffer) != size.cx || cairo_image_surface_get_height(m_backBuffer) != size.cy)
+    BYTE* pixels = nullptr;
+    int stride = 0;
+    if (m_bUpdateNeeded || (m_pRoot && !(m_pRoot->GetPos() == client)) || !BackBufferFits(size, pixels, stride))
         return PaintNow();
     if (!IntersectRect(&area, &rc, &client))
         return m_backBuffer;

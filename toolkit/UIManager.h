@@ -195,7 +195,8 @@ public:
     // The window's messages pass through here first; true when handled (lRes then holds the result).
     bool MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
     // Lays out when needed and paints the whole tree into the window's picture; returns that picture
-    // (owned by the manager, client size, premultiplied ARGB32), or null when there is nothing to paint.
+    // (owned by the manager, client size, premultiplied ARGB32), or null when there is nothing to paint. The
+    // picture may be the native window's own memory: it is valid until the next paint or the window's end.
     cairo_surface_t* PaintNow();
     // Like PaintNow, but repaints only the client rectangle `rc` of the picture when the picture is current
     // otherwise (same size, layout up to date); everything else keeps what the last paint left there.
@@ -248,6 +249,10 @@ private:
     TFontInfo m_builtinFont;
     std::map<std::wstring, TImageInfo> m_images;
     cairo_surface_t* m_backBuffer = nullptr;
+    // The window memory m_backBuffer paints into, or null when it is a picture of its own.
+    BYTE* m_backBufferPixels = nullptr;
+    // Whether m_backBuffer still fits the window (size and memory); false asks for a new one and a whole paint.
+    bool BackBufferFits(const SIZE& size, BYTE*& pixels, int& stride);
     cairo_surface_t* m_measureSurface = nullptr;
     cairo_t* m_measureDC = nullptr;
 };

@@ -261,6 +261,12 @@ void Present(HWND hWnd, cairo_surface_t* surface)
         PresentHook()(hWnd, surface);
 }
 
+BYTE* WindowPixels(HWND hWnd, int width, int height, int* stride)
+{
+    _tagWindowRecord* rec = Find(hWnd);
+    return rec && rec->native ? Backend::WindowPixels(rec->native, width, height, stride) : nullptr;
+}
+
 void SetPresentHook(std::function<void(HWND, cairo_surface_t*)> hook)
 {
     PresentHook() = std::move(hook);

@@ -34,6 +34,9 @@ CPaintManagerUI* GetPainter(HWND hWnd);
 bool GetRegion(HWND hWnd, _tagRegion* region);
 // Shows a painted picture in the window.
 void Present(HWND hWnd, cairo_surface_t* surface);
+// The window's own picture memory, for painting straight into it (Backend::WindowPixels); null when the window
+// has no native window or its memory does not fit.
+BYTE* WindowPixels(HWND hWnd, int width, int height, int* stride);
 // Called with every picture a window shows, right after it is shown; empty removes it (tests, review tools).
 void SetPresentHook(std::function<void(HWND, cairo_surface_t*)> hook);
 // While a WM_PAINT is handled: true with the client rectangle it repaints when the paint was asked for by

@@ -1,6 +1,10 @@
 #pragma once
-// Commands of restorix-tool. The files under tools/commands/ each hold the commands of one subject and register
-// them with RSX_TOOL_COMMAND; the tool's main dispatches on the first argument.
+// Commands of restorix-tool. The files under tools/commands/ (engine commands, built into restorix-tool) and
+// tools/window_commands/ (commands that open or draw windows, built into restorix-tool-window) each hold the
+// commands of one subject and register them with RSX_TOOL_COMMAND; each program's main dispatches on the first
+// argument. restorix-tool hands the window commands to restorix-tool-window, so the engine commands never load
+// the window libraries.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,6 +17,13 @@ struct _tagToolCommand {
     const char* usage;  // arguments, e.g. "SKIN_DIR"
     const char* help;   // one line
     ToolCommandFn run;
+};
+
+// What the usage text shows of a command.
+struct _tagToolCommandSummary {
+    const char* name;
+    const char* usage;
+    const char* help;
 };
 
 class CToolCommands {
@@ -28,6 +39,15 @@ public:
 
 // Prints "restorix-tool: <message>" to standard error; returns 2 for a usage error, 1 otherwise.
 int ToolFail(const std::string& message, int code = 1);
+
+// Prints each command as "  NAME USAGE" with its help line below.
+void PrintCommandList(std::FILE* out, const std::vector<_tagToolCommandSummary>& commands);
+// The commands registered in this program, in registration order.
+std::vector<_tagToolCommandSummary> RegisteredCommandSummaries();
+
+// The commands of restorix-tool-window, listed by that program when it was built (WindowCommandList.cpp is
+// generated from its --list-commands output); restorix-tool shows them in its usage and hands them over.
+const std::vector<_tagToolCommandSummary>& WindowCommandSummaries();
 
 // Whether the skin folder's "Language.ini" lists the language code (a language the program offers, shown
 // in English when the skin has no catalogue for it).

@@ -1,34 +1,53 @@
-// restorix-tool: the companion command-line tool for publishers of this setup.
-#include "anim_layout/AnimLayout.h"
-#include "download_window/DownloadUI.h"
+// restorix-tool: the companion command-line tool for publishers of this setup. It runs the engine commands
+// itself and hands the window commands to restorix-tool-window beside it, so a download, a manifest or a
+// signature never loads the window libraries.
 #include "platform/DescriptorLimit.h"
 #include "tools/ToolCommand.h"
 
 #include <curl/curl.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
-
-std::vector<_tagToolCommand>& CToolCommands::All()
-{
-    static std::vector<_tagToolCommand> commands;
-    return commands;
-}
-
-int ToolFail(const std::string& message, int code)
-{
-    std::cerr << "restorix-tool: " << message << '\n';
-    return code;
-}
+#include <filesystem>
+#include <string>
+#include <unistd.h>
 
 namespace {
+
+constexpr const char* kWindowProgram = "restorix-tool-window";
 
 void PrintUsage(std::FILE* out)
 {
     std::fprintf(out, "usage: restorix-tool COMMAND [ARGS]\n\ncommands:\n");
-    for (const auto& c : CToolCommands::All())
-        std::fprintf(out, "  %s %s\n      %s\n", c.name, c.usage, c.help);
+    PrintCommandList(out, RegisteredCommandSummaries());
+    PrintCommandList(out, WindowCommandSummaries());
+}
+
+bool IsWindowCommand(const char* name)
+{
+    for (const auto& c : WindowCommandSummaries())
+        if (!std::strcmp(c.name, name))
+            return true;
+    return false;
+}
+
+// Replaces this process with restorix-tool-window from this program's own folder, with the same arguments;
+// returns only when that fails (with the exit code to end with).
+int RunInWindowProgram(int argc, char** argv)
+{
+    std::error_code ec;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return ToolFail("cannot find this program's folder: " + ec.message());
+    std::string program = (self.parent_path() / kWindowProgram).string();
+    std::vector<char*> args{program.data()};
+    args.insert(args.end(), argv + 1, argv + argc);
+    args.push_back(nullptr);
+    std::fflush(nullptr);
+    execv(program.c_str(), args.data());
+    return ToolFail(std::string("the command '") + argv[1] + "' needs " + program + ", which cannot be started: " +
+                    std::strerror(errno));
 }
 
 } // namespace
@@ -42,9 +61,6 @@ int main(int argc, char** argv)
         PrintUsage(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;
     }
-    // Layouts build from the control registry: the windows' own controls join it before any command runs.
-    RegisterDownloadWindowControls();
-    RegisterAnimLayout();
     for (const auto& c : CToolCommands::All()) {
         if (std::strcmp(c.name, argv[1]) != 0)
             continue;
@@ -53,5 +69,7 @@ int main(int argc, char** argv)
         curl_global_cleanup();
         return rc;
     }
+    if (IsWindowCommand(argv[1]))
+        return RunInWindowProgram(argc, argv);
     return ToolFail(std::string("unknown command '") + argv[1] + "' (see restorix-tool --help)", 2);
 }

@@ -11,8 +11,11 @@
 // first painted frame on, and changes the later pictures seen to differ from the one before (a first frame
 // whose layout still moves; a lower bound, as a picture drawn over before the probe looks is not seen).
 //
+// --smaps FILE copies the program's /proc/PID/smaps at the first painted frame, to see where its resident
+// memory goes (bench/startup/smaps-summary.py sums it by mapping).
+//
 // Usage: rsx_first_paint_probe [--timeout SECONDS] [--min-colours N] [--settle-ms MS] [--save FRAME.ppm]
-//                              PROGRAM [ARGS...]
+//                              [--smaps FILE] PROGRAM [ARGS...]
 // Prints one line: first_paint_ms=... rss_kib=... cpu_ms=... window=WxH colours=N last_draw_ms=... draws=N changes=N;
 // exit status 1 when no painted frame came within the timeout (default 20 s) or the program ended first.
 #include <X11/Xlib.h>
@@ -48,6 +51,7 @@ struct _tagOptions {
     double settleMs = 500;
     size_t minColours = 16;
     std::string savePath;
+    std::string smapsPath;
     std::vector<char*> argv;
 };
 
@@ -91,12 +95,14 @@ _tagOptions ParseOptions(int argc, char** argv)
             options.settleMs = std::atof(argv[++i]);
         else if (arg == "--save")
             options.savePath = argv[++i];
+        else if (arg == "--smaps")
+            options.smapsPath = argv[++i];
         else
             Fail("unknown option " + arg);
     }
     if (i >= argc)
         Fail("usage: rsx_first_paint_probe [--timeout S] [--min-colours N] [--settle-ms MS] [--save FRAME.ppm] "
-             "PROGRAM [ARGS...]");
+             "[--smaps FILE] PROGRAM [ARGS...]");
     for (; i < argc; ++i)
         options.argv.push_back(argv[i]);
     options.argv.push_back(nullptr);
@@ -268,6 +274,11 @@ int main(int argc, char** argv)
     }
     long rss = ResidentKib(pid);
     double cpu = CpuMs(pid);
+    if (!options.smapsPath.empty()) {
+        std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+        std::ofstream copy(options.smapsPath);
+        copy << smaps.rdbuf();
+    }
 
     // A first frame may be followed by more drawing (a layout settling, pictures arriving, a repaint on
     // exposure): follow the window until it has been drawn into no more for the settle time, or the timeout.

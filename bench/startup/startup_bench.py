@@ -83,6 +83,8 @@ def main():
     parser.add_argument("--bin", required=True, help="folder with restorix-setup, restorix-tool and the probes")
     parser.add_argument("--rounds", type=int, default=7, help="rounds of the first-paint comparison")
     parser.add_argument("--start-rounds", type=int, default=15, help="rounds of the tool start-up comparison")
+    parser.add_argument("--before", help="a folder with an earlier build's restorix-setup (with its skin_anima) and "
+                        "restorix-tool, measured in the same rounds as \"... (before)\"")
     args = parser.parse_args()
     binary = {name: os.path.join(args.bin, name) for name in
               ("restorix-setup", "restorix-tool", "rsx_first_paint_probe", "rsx_bare_sdl_window")}
@@ -99,6 +101,9 @@ def main():
             probe = binary["rsx_first_paint_probe"]
             programs = [("restorix-setup", lambda: first_paint(probe, [binary["restorix-setup"]], env)),
                         ("bare SDL", lambda: first_paint(probe, [binary["rsx_bare_sdl_window"]], env))]
+            if args.before:
+                before = os.path.join(args.before, "restorix-setup")
+                programs.append(("restorix-setup (before)", lambda: first_paint(probe, [before], env)))
 
             def log(number, this_round):
                 print("  first paint, round %d: %s" % (number, ", ".join(
@@ -109,7 +114,8 @@ def main():
                                  [{name: r[name] for name, _ in programs} for r in results],
                                  [("first_paint_ms", "first paint ms", 1), ("rss_mib", "RSS MiB then", 1),
                                   ("cpu_ms", "CPU ms until then", 1), ("last_draw_ms", "last draw ms", 1)],
-                                 pairs=[("restorix-setup", "bare SDL")])
+                                 pairs=[("restorix-setup", "bare SDL")] +
+                                 ([("restorix-setup", "restorix-setup (before)")] if args.before else []))
             for name, _ in programs:
                 changed = sum(1 for r in results if r[name]["changes"] > 0)
                 print(f"  {name}: first frame seen to change afterwards in {changed} of {len(results)} rounds"
@@ -118,14 +124,20 @@ def main():
         if args.start_rounds > 0:
             programs = [("restorix-tool --help", lambda: start_up([binary["restorix-tool"], "--help"], env)),
                         ("curl --version", lambda: start_up([curl, "--version"], env))]
+            if args.before:
+                before_tool = os.path.join(args.before, "restorix-tool")
+                programs.append(("restorix-tool --help (before)", lambda: start_up([before_tool, "--help"], env)))
             results = rounds.run_rounds(programs, args.start_rounds, warmup=1)
             rounds.print_summary("start-up of a command-line run to its end",
                                  [{name: r[name] for name, _ in programs} for r in results],
                                  [("wall_ms", "wall ms", 1), ("cpu_ms", "CPU ms", 1), ("peak_mib", "peak MiB", 1)],
-                                 pairs=[("restorix-tool --help", "curl --version")])
+                                 pairs=[("restorix-tool --help", "curl --version")] +
+                                 ([("restorix-tool --help", "restorix-tool --help (before)")] if args.before else []))
             print()
-            for label, argv in (("restorix-tool --help", [binary["restorix-tool"], "--help"]),
-                                ("curl --version", [curl, "--version"])):
+            runs = [("restorix-tool --help", [binary["restorix-tool"], "--help"]), ("curl --version", [curl, "--version"])]
+            if args.before:
+                runs.append(("restorix-tool --help (before)", [os.path.join(args.before, "restorix-tool"), "--help"]))
+            for label, argv in runs:
                 count = rounds.instructions(argv, env)
                 if count:
                     print(f"  {label}: {count / 1e6:.1f} million instructions (callgrind)")
@@ -133,6 +145,9 @@ def main():
             rounds.describe_libraries("restorix-tool --help",
                                       rounds.libraries_loaded([binary["restorix-tool"], "--help"], env, scratch))
             rounds.describe_libraries("curl --version", rounds.libraries_loaded([curl, "--version"], env, scratch))
+            if args.before:
+                rounds.describe_libraries("restorix-tool --help (before)", rounds.libraries_loaded(
+                    [os.path.join(args.before, "restorix-tool"), "--help"], env, scratch))
         print(f"\nload average at end: {load_average()}")
     finally:
         xvfb.stop()

@@ -315,6 +315,21 @@ TEST_F(SetupWindowOnX, SigtermAndSigintEndTheProgramWithItsWindowsClosed)
     }
 }
 
+// The setup window never transfers anything: libcurl (with its TLS, Kerberos and LDAP libraries) is loaded only
+// when the download window needs it, and the setup window runs without it.
+TEST_F(SetupWindowOnX, TheSetupWindowRunsWithoutLibcurl)
+{
+    int pid = StartProgram("restorix-setup", {}, "en_US.UTF-8");
+    ASSERT_GT(pid, 0);
+    ASSERT_FALSE(x_.WaitForWindow("Online installation").empty());
+    std::string maps = rsxtest::ReadFile("/proc/" + std::to_string(pid) + "/maps");
+    EXPECT_NE(maps.find("libSDL2"), std::string::npos) << "the map of the running program was not read";
+    EXPECT_EQ(maps.find("libcurl"), std::string::npos);
+    EXPECT_EQ(maps.find("libgnutls"), std::string::npos);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitForExit(pid), 0);
+}
+
 TEST(SetupProgram, WithoutADisplayItSaysSoOnOneLineAndFails)
 {
     rsxtest::CIsolatedUser user;

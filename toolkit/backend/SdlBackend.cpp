@@ -262,6 +262,10 @@ void Present(void* native, const BYTE* pixels, int width, int height, int stride
     SDL_Surface* target = SDL_GetWindowSurface(window);
     if (!target)
         return;
+    if (pixels == target->pixels) {
+        SDL_UpdateWindowSurface(window);
+        return;
+    }
     int w = width < target->w ? width : target->w;
     int h = height < target->h ? height : target->h;
     if (w <= 0 || h <= 0)
@@ -269,6 +273,18 @@ void Present(void* native, const BYTE* pixels, int width, int height, int stride
     SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, pixels, stride, target->format->format, target->pixels,
                       target->pitch);
     SDL_UpdateWindowSurface(window);
+}
+
+BYTE* WindowPixels(void* native, int width, int height, int* stride)
+{
+    if (!native || !stride)
+        return nullptr;
+    SDL_Surface* target = SDL_GetWindowSurface(static_cast<SDL_Window*>(native));
+    if (!target || target->w != width || target->h != height || SDL_MUSTLOCK(target) ||
+        (target->format->format != SDL_PIXELFORMAT_ARGB8888 && target->format->format != SDL_PIXELFORMAT_RGB888))
+        return nullptr;
+    *stride = target->pitch;
+    return static_cast<BYTE*>(target->pixels);
 }
 
 bool SetNativeShape(void* native, const BYTE* mask, int width, int height)

@@ -24,8 +24,14 @@ void SetNativeTitle(void* native, const std::wstring& title);
 void MinimizeNativeWindow(void* native);
 void RestoreNativeWindow(void* native);
 void RaiseNativeWindow(void* native);
-// Copies a premultiplied ARGB32 picture to the window and shows it.
+// Copies a premultiplied ARGB32 picture to the window and shows it; a picture painted straight into the
+// window's own memory (WindowPixels) is only shown.
 void Present(void* native, const BYTE* pixels, int width, int height, int stride);
+// The window's own picture memory when it has the given size and holds 32-bit pixels in the painter's order
+// (blue, green, red, then alpha or unused), with its row length in `stride`: a painter may paint straight into
+// it instead of keeping a picture of its own. Null otherwise. The memory lasts until the window changes size
+// or is destroyed; ask again before every paint.
+BYTE* WindowPixels(void* native, int width, int height, int* stride);
 // Gives the window the shape of the mask (one byte per pixel, non-zero = inside); null removes it. False
 // when the platform cannot shape this window (it then stays rectangular).
 bool SetNativeShape(void* native, const BYTE* mask, int width, int height);

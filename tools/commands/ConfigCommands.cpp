@@ -40,22 +40,6 @@ void PrintPairs(const char* name, const std::map<std::wstring, std::wstring>& pa
     std::cout << (pairs.empty() ? "]" : "\n  ]") << (last ? "\n" : ",\n");
 }
 
-} // namespace
-
-bool SkinListsLanguage(const std::wstring& skinFolder, const std::string& code)
-{
-    std::wstring folder = skinFolder.empty() || skinFolder.back() == L'/' ? skinFolder : skinFolder + L"/";
-    CLanguageTable table;
-    table.ReadLanguageListFile(folder + L"Language.ini");
-    std::wstring wide = Utf8ToWide(code);
-    for (const auto& [name, listed] : table.GetDisplayNames())
-        if (!wide.empty() && listed == wide)
-            return true;
-    return false;
-}
-
-namespace {
-
 int RunConfig(const std::vector<std::string>& args)
 {
     if (args.size() != 1)

@@ -1,0 +1,38 @@
+// restorix-tool-window: the commands of restorix-tool that open or draw windows. restorix-tool runs it for
+// them, so users name them as "restorix-tool COMMAND"; it links the window libraries, restorix-tool does not.
+#include "anim_layout/AnimLayout.h"
+#include "download_window/DownloadUI.h"
+#include "tools/ToolCommand.h"
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "help")) {
+        std::FILE* out = argc < 2 ? stderr : stdout;
+        std::fprintf(out, "usage: restorix-tool COMMAND [ARGS]\n\nwindow commands:\n");
+        PrintCommandList(out, RegisteredCommandSummaries());
+        return argc < 2 ? 2 : 0;
+    }
+    // The build reads this list into restorix-tool: one line per command, name, usage and help split by tabs.
+    if (!std::strcmp(argv[1], "--list-commands")) {
+        for (const auto& c : RegisteredCommandSummaries())
+            std::printf("%s\t%s\t%s\n", c.name, c.usage, c.help);
+        return 0;
+    }
+    // Layouts build from the control registry: the windows' own controls join it before any command runs.
+    RegisterDownloadWindowControls();
+    RegisterAnimLayout();
+    for (const auto& c : CToolCommands::All()) {
+        if (std::strcmp(c.name, argv[1]) != 0)
+            continue;
+        curl_global_init(CURL_GLOBAL_ALL);
+        int rc = c.run(std::vector<std::string>(argv + 2, argv + argc));
+        curl_global_cleanup();
+        return rc;
+    }
+    return ToolFail(std::string("unknown command '") + argv[1] + "' (see restorix-tool --help)", 2);
+}
