@@ -18,6 +18,10 @@
 #   --skip-build        use the programs already built in ${RSX_BUILD_DIR:-build}
 # Quick look: run-bench.sh --rounds 1 --sizes 150 --on tmpfs --merge-rounds 1 --merge-mib 256
 set -euo pipefail
+# Every peer trusts the same things: the test CA plus the system's anchors where a program looks them up itself.
+# A bundle named in the environment would be read whole by some peers and ignored by others, as a user's machine
+# normally names none.
+unset SSL_CERT_FILE SSL_CERT_DIR CURL_CA_BUNDLE
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${RSX_BUILD_DIR:-$root/build}
 rounds=5 sizes=150,1024 on=tmpfs,disk connections=4 merge_rounds=5 merge_mib=1024 raw="" skip_build=0 compare_tool=
