@@ -2,7 +2,6 @@
 
 #include "acquisition/Manifest.h"
 #include "acquisition/TransferSecurity.h"
-#include "acquisition/TransferShare.h"
 #include "common/FileHelpers.h"
 
 #include <curl/curl.h>
@@ -136,7 +135,6 @@ private:
     static int ProgressRule(void* self, curl_off_t expected, curl_off_t got, curl_off_t, curl_off_t);
 
     CDownloadFile& job_;
-    TransferShareLease share_;  // declared before the handle: freed after it
     CurlHandle handle_;
     CUniqueFd part_;
     uint64_t requestFirst_ = 0;
@@ -338,7 +336,6 @@ _tagAttemptEnd CSegmentAttempt::Run()
     std::snprintf(range, sizeof range, "%" PRIu64 "-%" PRIu64, requestFirst_, segmentFirst + job_.segmentLength - 1);
     SetOptions(range);
     CURLcode code = static_cast<CURLcode>(ApplyTransferSecurity(handle_.get()));
-    share_ = ShareTransferState(handle_.get());
     if (code == CURLE_OK)
         code = curl_easy_perform(handle_.get());
 

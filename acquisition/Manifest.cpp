@@ -1,7 +1,6 @@
 #include "acquisition/Manifest.h"
 
 #include "acquisition/TransferSecurity.h"
-#include "acquisition/TransferShare.h"
 #include "install_context/InstallPublic.h"
 #include "common/FileHelpers.h"
 #include "common/PathHelpers.h"
@@ -82,7 +81,6 @@ std::string FetchText(const std::string& url)
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &AppendToBuffer);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
-    TransferShareLease share = ShareTransferState(handle);
     // Without verification nothing is fetched at all.
     if (ApplyTransferSecurity(handle) == CURLE_OK)
         curl_easy_perform(handle);
@@ -96,7 +94,6 @@ int64_t GetRemoteFileInfo(const std::string& address)
     if (!handle)
         return 0;
     int64_t size = 0;
-    TransferShareLease share = ShareTransferState(handle);
     bool ready = curl_easy_setopt(handle, CURLOPT_URL, address.c_str()) == CURLE_OK &&
                  curl_easy_setopt(handle, CURLOPT_FILETIME, 1L) == CURLE_OK &&
                  curl_easy_setopt(handle, CURLOPT_HEADER, 1L) == CURLE_OK &&

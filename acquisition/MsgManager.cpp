@@ -3,7 +3,6 @@
 #include "acquisition/DownloadTotals.h"
 #include "acquisition/Manifest.h"
 #include "acquisition/ProgressText.h"
-#include "acquisition/TransferShare.h"
 #include "install_context/InstallPublic.h"
 #include "common/FileHelpers.h"
 #include "common/PathHelpers.h"
@@ -34,7 +33,6 @@ void DestroyPipelineWorkers()
 {
     CMsgManager::DestroyInstance();
     CFStream::DestroyInstance();
-    EndTransferShare();
 }
 
 CMsgManager::CMsgManager() = default;

@@ -157,7 +157,6 @@ private:
 };
 
 // Ends the run's workers for good, in the one order that works: the controller first (it stops the jobs and
-// waits for a merge under way, whose result calls back into it), then the merger; the next run's transfers
-// start a new TLS session cache. Called at program exit
+// waits for a merge under way, whose result calls back into it), then the merger. Called at program exit
 // before the network library and the install context go, and wherever a run is torn down as a whole.
 void DestroyPipelineWorkers();

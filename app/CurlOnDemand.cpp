@@ -19,9 +19,6 @@ struct _tagCurlEntries {
     CURLcode (*easyPerform)(CURL*) = nullptr;
     CURLcode (*easySetopt)(CURL*, CURLoption, ...) = nullptr;
     CURLcode (*easyGetinfo)(CURL*, CURLINFO, ...) = nullptr;
-    CURLSH* (*shareInit)() = nullptr;
-    CURLSHcode (*shareSetopt)(CURLSH*, CURLSHoption, ...) = nullptr;
-    CURLSHcode (*shareCleanup)(CURLSH*) = nullptr;
     bool loaded = false;
 };
 
@@ -46,9 +43,7 @@ const _tagCurlEntries& Curl()
                    Find(library, "curl_global_cleanup", e.globalCleanup) &&
                    Find(library, "curl_easy_init", e.easyInit) && Find(library, "curl_easy_cleanup", e.easyCleanup) &&
                    Find(library, "curl_easy_perform", e.easyPerform) &&
-                   Find(library, "curl_easy_setopt", e.easySetopt) && Find(library, "curl_easy_getinfo", e.easyGetinfo) &&
-                   Find(library, "curl_share_init", e.shareInit) && Find(library, "curl_share_setopt", e.shareSetopt) &&
-                   Find(library, "curl_share_cleanup", e.shareCleanup);
+                   Find(library, "curl_easy_setopt", e.easySetopt) && Find(library, "curl_easy_getinfo", e.easyGetinfo);
         return e;
     }();
     return entries;
@@ -113,32 +108,6 @@ CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...)
     CURLcode rc = Curl().easyGetinfo(handle, info, va_arg(args, void*));
     va_end(args);
     return rc;
-}
-
-CURLSH* curl_share_init()
-{
-    return Curl().loaded ? Curl().shareInit() : nullptr;
-}
-
-// What to share is an int; the lock functions and their data are pointers.
-CURLSHcode curl_share_setopt(CURLSH* share, CURLSHoption option, ...)
-{
-    if (!Curl().loaded)
-        return CURLSHE_NOT_BUILT_IN;
-    va_list args;
-    va_start(args, option);
-    CURLSHcode rc;
-    if (option == CURLSHOPT_SHARE || option == CURLSHOPT_UNSHARE)
-        rc = Curl().shareSetopt(share, option, va_arg(args, int));
-    else
-        rc = Curl().shareSetopt(share, option, va_arg(args, void*));
-    va_end(args);
-    return rc;
-}
-
-CURLSHcode curl_share_cleanup(CURLSH* share)
-{
-    return Curl().loaded ? Curl().shareCleanup(share) : CURLSHE_INVALID;
 }
 
 } // extern "C"

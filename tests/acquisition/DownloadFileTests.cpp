@@ -2,7 +2,6 @@
 // that does not start at the byte asked for, and the start and stop rules.
 #include "acquisition/DownloadFile.h"
 #include "acquisition/FStream.h"
-#include "acquisition/TransferShare.h"
 #include "common/FileHelpers.h"
 #include "common/TextHelpers.h"
 #include "tests/acquisition/ServerFixture.h"
@@ -127,11 +126,9 @@ TEST_F(AcquisitionDownloadFile, SegmentsMergeIntoTheServersBytes)
     EXPECT_EQ(gets, 3);
 }
 
-// Segments told the size the manifest's probe found ask the server for nothing but their ranges, and after the
-// first full handshake the others resume its TLS session.
-TEST_F(AcquisitionDownloadFile, SegmentsToldTheSizeMakeNoProbeAndResumeTheSession)
+// Segments told the size the manifest's probe found ask the server for nothing but their ranges.
+TEST_F(AcquisitionDownloadFile, SegmentsToldTheSizeMakeNoProbe)
 {
-    EndTransferShare();
     std::string name = UniqueName("known") + ".run";
     std::string bytes = RandomBytes(2 * 1024 * 1024 + 3);
     std::string url = ServeFromNginx(name, bytes);
@@ -142,7 +139,6 @@ TEST_F(AcquisitionDownloadFile, SegmentsToldTheSizeMakeNoProbeAndResumeTheSessio
     second.Setup(unit, unit, unit);
     third.Setup(2 * unit, size - 2 * unit, unit);
     CJobWatch w1(first), w2(second), w3(third);
-    // One after the other: each later segment finds the first one's session to resume.
     for (auto [job, watch] : {std::pair{&first, &w1}, std::pair{&second, &w2}, std::pair{&third, &w3}}) {
         job->SetRemoteSize(size);
         ASSERT_TRUE(job->Start());
@@ -156,9 +152,6 @@ TEST_F(AcquisitionDownloadFile, SegmentsToldTheSizeMakeNoProbeAndResumeTheSessio
     ASSERT_EQ(log.size(), 3u);
     for (const auto& line : log)
         EXPECT_EQ(line.rfind("GET ", 0), 0u) << line;
-    EXPECT_EQ(log[0].substr(log[0].size() - 2), " .") << log[0];
-    EXPECT_EQ(log[1].substr(log[1].size() - 2), " r") << log[1];
-    EXPECT_EQ(log[2].substr(log[2].size() - 2), " r") << log[2];
 }
 
 TEST_F(AcquisitionDownloadFile, ResumesAfterAResetFromWhereThePartFileEnds)

@@ -1,7 +1,6 @@
 // Fetching the manifest and probing files over HTTPS, with the certificate and host name always verified.
 #include "acquisition/DownloadSettings.h"
 #include "acquisition/Manifest.h"
-#include "acquisition/TransferShare.h"
 #include "install_context/InstallPublic.h"
 #include "tests/acquisition/ServerFixture.h"
 
@@ -16,9 +15,6 @@ using namespace acqtest;
 namespace {
 
 class AcquisitionManifestFetch : public CServerTest {};
-
-// Whether nginx logged the request in `line` on a resumed TLS session.
-bool Resumed(const std::string& line) { return line.size() >= 2 && line.compare(line.size() - 2, 2, " r") == 0; }
 
 bool HasTimeFor(const std::string& fileName)
 {
@@ -85,42 +81,6 @@ TEST_F(AcquisitionManifestFetch, UnknownAuthorityIsRefusedWithoutTheBundle)
     EXPECT_EQ(GetRemoteFileInfo(url), 0);
     CDownloadSettings::Instance()->SetCaBundle(CaBundle());
     EXPECT_EQ(FetchText(url), "x=A");
-}
-
-// After one full handshake later connections to the server resume its session, yet a connection to another
-// host or port, or one under another trust setting, is verified on its own and refused when it fails.
-TEST_F(AcquisitionManifestFetch, LaterConnectionsResumeTheSessionButEveryOtherPeerIsVerified)
-{
-    EndTransferShare();
-    std::string name = UniqueName("resumed") + ".ini";
-    std::string url = ServeFromNginx(name, "x=C");
-    EXPECT_EQ(FetchText(url), "x=C");
-    EXPECT_EQ(GetRemoteFileInfo(url), 3);
-    EXPECT_EQ(FetchText(url), "x=C");
-    std::vector<std::string> log = AccessLog(name);
-    ASSERT_EQ(log.size(), 3u);
-    EXPECT_FALSE(Resumed(log[0])) << log[0];
-    EXPECT_TRUE(Resumed(log[1])) << log[1];
-    EXPECT_TRUE(Resumed(log[2])) << log[2];
-
-    std::string other = UniqueName("wronghost") + ".run";
-    EXPECT_EQ(FetchText(WrongHostUrl("ok/100/" + other)), "");
-    EXPECT_EQ(GetRemoteFileInfo(WrongHostUrl("ok/100/" + other)), 0);
-
-    // Without the test CA the very server whose session is cached is refused.
-    CDownloadSettings::Instance()->SetCaBundle("");
-    EXPECT_EQ(FetchText(url), "");
-    EXPECT_EQ(GetRemoteFileInfo(url), 0);
-    // Another bundle file starts with a full handshake, verified against it.
-    rsxtest::CTempFolder bundles;
-    std::string bundle = bundles.Folder() + "ca.pem";
-    WriteFile(bundle, ReadFile(CaBundle()));
-    CDownloadSettings::Instance()->SetCaBundle(bundle);
-    EXPECT_EQ(FetchText(url), "x=C");
-    log = AccessLog(name);
-    ASSERT_EQ(log.size(), 4u);
-    EXPECT_FALSE(Resumed(log[3])) << log[3];
-    CDownloadSettings::Instance()->SetCaBundle(CaBundle());
 }
 
 // Transfers that verify their first chains at the same moment share one trust store (run under the thread

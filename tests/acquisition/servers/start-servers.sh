@@ -47,7 +47,7 @@ error_log $state/logs/error.log warn;
 events { worker_connections 256; }
 http {
   default_type application/octet-stream;
-  log_format rsx '\$request_method \$uri \$status "\$http_range" "\$http_user_agent" \$ssl_session_reused';
+  log_format rsx '\$request_method \$uri \$status "\$http_range" "\$http_user_agent"';
   access_log $state/logs/access.log rsx;
   client_body_temp_path $state/tmp/body;
   proxy_temp_path $state/tmp/proxy;
@@ -60,8 +60,6 @@ http {
     server_name localhost;
     ssl_certificate $certs/server.pem;
     ssl_certificate_key $certs/server.key;
-    # Sessions are kept, as production servers keep them, so a client's later connections can resume one.
-    ssl_session_cache shared:rsx:1m;
     root $state/www;
   }
 }
