@@ -39,7 +39,6 @@ private:
     std::string name_;
     unsigned char* view_ = nullptr;
     size_t size_ = 0;
-    bool owner_ = false;
 };
 
 enum E_WAIT_RESULT { WAIT_RESULT_SIGNALED, WAIT_RESULT_TIMEOUT, WAIT_RESULT_FAILED };
@@ -67,7 +66,6 @@ public:
 private:
     std::string name_;
     void* sem_ = nullptr;
-    bool owner_ = false;
 };
 
 // A mutex shared between processes. When its owner dies holding it, the next Lock() takes it over and
