@@ -1,8 +1,11 @@
 #include "platform/linux/ChildSpawn.h"
 
+#include "platform/linux/NamedObjectHandover.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +15,8 @@ extern char** environ;
 namespace {
 
 // Runs in the child between fork and exec: async-signal-safe calls only. Never returns.
-[[noreturn]] void RunChild(const _tagChildSpawn& spawn, char* const* argv, const rlimit* limit, int reportFd)
+[[noreturn]] void RunChild(const _tagChildSpawn& spawn, char* const* argv, const rlimit* limit, int reportFd,
+                           const std::vector<int>* handed)
 {
     // Handlers of this process mean nothing in the child; dispositions go back to the default before any
     // signal is let through.
@@ -47,6 +51,12 @@ namespace {
                 goto failed;
             if (io.kind == _tagChildStdio::DEV_NULL)
                 close(fd);
+        }
+    }
+    if (handed) {
+        for (int fd : *handed) {
+            if (fcntl(fd, F_SETFD, 0) != 0)
+                goto failed;
         }
     }
     if (!spawn.workingFolder.empty() && chdir(spawn.workingFolder.c_str()) != 0)
@@ -87,10 +97,15 @@ pid_t SpawnChild(const _tagChildSpawn& spawn)
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
+    std::unique_ptr<CNamedObjectHandover> handover;
+    if (spawn.handNamedObjects)
+        handover = std::make_unique<CNamedObjectHandover>();
     pid_t pid = fork();
     if (pid == 0)
-        RunChild(spawn, argv.data(), restore ? &limit : nullptr, report[1]);
+        RunChild(spawn, argv.data(), restore ? &limit : nullptr, report[1],
+                 handover ? &handover->Descriptors() : nullptr);
     int forkError = errno;
+    handover.reset();
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     close(report[1]);
     if (pid < 0) {

@@ -16,6 +16,9 @@ struct _tagChildSpawn {
     std::vector<std::string> argv;  // argv[0] is the program's path (not searched for); UTF-8
     std::string workingFolder;      // empty: inherit the current one
     _tagChildStdio stdio[3];
+    // The child also inherits this process's live named sections, events and mutexes (so a started chainee
+    // can open them by name); otherwise it inherits no descriptor beyond the standard three's redirections.
+    bool handNamedObjects = false;
 };
 
 // Starts the program with this process's environment, default signal dispositions, an empty signal mask and

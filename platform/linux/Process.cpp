@@ -36,6 +36,7 @@ int StartProcess(const _tagProcessStart& start)
     _tagChildSpawn spawn;
     spawn.argv = start.argv;
     spawn.workingFolder = start.workingFolder;
+    spawn.handNamedObjects = true;
     if (start.hidden) {
         spawn.stdio[0].kind = _tagChildStdio::DEV_NULL;
         spawn.stdio[1].kind = _tagChildStdio::DEV_NULL;
