@@ -52,6 +52,11 @@ std::u16string ToUtf16(const std::wstring& text, size_t units)
 
 MmioChainerBase::~MmioChainerBase()
 {
+    CloseObjects();
+}
+
+void MmioChainerBase::CloseObjects()
+{
     progressEvent.Close();
     sendEvent.Close();
     mutex.Close();
@@ -174,12 +179,7 @@ MmioChainer::MmioChainer(const std::wstring& sectionName, size_t sectionSize, co
 
 bool MmioChainer::Create(const std::wstring& sectionName, size_t sectionSize, const std::wstring& eventName)
 {
-    progressEvent.Close();
-    sendEvent.Close();
-    mutex.Close();
-    section.Close();
-    view = nullptr;
-    viewSize = 0;
+    CloseObjects();
     if (section.Create(sectionName, sectionSize)) {
         view = section.View();
         viewSize = section.Size();

@@ -51,6 +51,8 @@ protected:
     MmioChainerBase() = default;
     // Creates the events and the mutex under `eventName` and writes the initial section (when there is a view).
     void Init(const std::wstring& eventName);
+    // Unmaps the view and closes the events, the mutex and the section; nothing is held afterwards.
+    void CloseObjects();
 
     CNamedSection section;
     CNamedEvent progressEvent;

@@ -4,6 +4,9 @@
 #include "common/TextHelpers.h"
 #include "settings/LanguageTable.h"
 
+#include <curl/curl.h>
+
+#include <cstring>
 #include <iostream>
 
 std::vector<_tagToolCommand>& CToolCommands::All()
@@ -41,5 +44,18 @@ bool SkinListsLanguage(const std::wstring& skinFolder, const std::string& code)
     for (const auto& [name, listed] : table.GetDisplayNames())
         if (!wide.empty() && listed == wide)
             return true;
+    return false;
+}
+
+bool RunRegisteredCommand(int argc, char** argv, int& exitCode)
+{
+    for (const auto& c : CToolCommands::All()) {
+        if (std::strcmp(c.name, argv[1]) != 0)
+            continue;
+        curl_global_init(CURL_GLOBAL_ALL);
+        exitCode = c.run(std::vector<std::string>(argv + 2, argv + argc));
+        curl_global_cleanup();
+        return true;
+    }
     return false;
 }

@@ -37,6 +37,10 @@ public:
 #define RSX_TOOL_COMMAND(ident, name, usage, help, fn) \
     static const CToolCommands::Registrar ident##_registrar{_tagToolCommand{name, usage, help, fn}}
 
+// Runs the registered command named by argv[1] with the arguments after it, inside libcurl's global set-up;
+// false (and `exitCode` untouched) when this program has no such command.
+bool RunRegisteredCommand(int argc, char** argv, int& exitCode);
+
 // Prints "restorix-tool: <message>" to standard error; returns 2 for a usage error, 1 otherwise.
 int ToolFail(const std::string& message, int code = 1);
 

@@ -4,8 +4,6 @@
 #include "platform/DescriptorLimit.h"
 #include "tools/ToolCommand.h"
 
-#include <curl/curl.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -61,14 +59,8 @@ int main(int argc, char** argv)
         PrintUsage(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;
     }
-    for (const auto& c : CToolCommands::All()) {
-        if (std::strcmp(c.name, argv[1]) != 0)
-            continue;
-        curl_global_init(CURL_GLOBAL_ALL);
-        int rc = c.run(std::vector<std::string>(argv + 2, argv + argc));
-        curl_global_cleanup();
+    if (int rc = 0; RunRegisteredCommand(argc, argv, rc))
         return rc;
-    }
     if (IsWindowCommand(argv[1]))
         return RunInWindowProgram(argc, argv);
     return ToolFail(std::string("unknown command '") + argv[1] + "' (see restorix-tool --help)", 2);

@@ -4,8 +4,6 @@
 #include "download_window/DownloadUI.h"
 #include "tools/ToolCommand.h"
 
-#include <curl/curl.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -26,13 +24,7 @@ int main(int argc, char** argv)
     // Layouts build from the control registry: the windows' own controls join it before any command runs.
     RegisterDownloadWindowControls();
     RegisterAnimLayout();
-    for (const auto& c : CToolCommands::All()) {
-        if (std::strcmp(c.name, argv[1]) != 0)
-            continue;
-        curl_global_init(CURL_GLOBAL_ALL);
-        int rc = c.run(std::vector<std::string>(argv + 2, argv + argc));
-        curl_global_cleanup();
+    if (int rc = 0; RunRegisteredCommand(argc, argv, rc))
         return rc;
-    }
     return ToolFail(std::string("unknown command '") + argv[1] + "' (see restorix-tool --help)", 2);
 }

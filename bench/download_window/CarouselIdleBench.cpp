@@ -7,6 +7,7 @@
 // Usage: [SDL_VIDEODRIVER=x11 xvfb-run -a] rsx_download_window_carousel_idle STATE_DIR [SECONDS] [ROUNDS]
 //   STATE_DIR: the folder tests/acquisition/servers/start-servers.sh filled (ports, CA and nginx's root).
 #include "acquisition/DownloadSettings.h"
+#include "bench/download_window/BenchServers.h"
 #include "acquisition/FStream.h"
 #include "acquisition/MsgManager.h"
 #include "common/TextHelpers.h"
@@ -45,16 +46,6 @@ struct _tagRound {
     double processShare = 0;    // the whole process (download workers and report thread included)
     long partGrowth = 0;        // bytes the download added during the sample
 };
-
-int PortFrom(const std::string& state, const std::string& key)
-{
-    std::ifstream env(state + "/servers.env");
-    std::string line;
-    while (std::getline(env, line))
-        if (line.rfind(key + "=", 0) == 0)
-            return std::atoi(line.c_str() + key.size() + 1);
-    return 0;
-}
 
 // utime + stime in seconds from a /proc stat line (fields 14 and 15, after the command in parentheses).
 double StatSeconds(const std::string& path)
@@ -157,12 +148,6 @@ _tagRound RunRound(const std::string& state, int nginxPort, int faultPort, doubl
     return result;
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -174,7 +159,7 @@ int main(int argc, char** argv)
     std::string state = argv[1];
     double seconds = argc > 2 ? std::atof(argv[2]) : 5.0;
     int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
-    int nginxPort = PortFrom(state, "NGINX_PORT"), faultPort = PortFrom(state, "FAULT_PORT");
+    int nginxPort = ServerPort(state, "NGINX_PORT"), faultPort = ServerPort(state, "FAULT_PORT");
     if (nginxPort == 0 || faultPort == 0) {
         std::fprintf(stderr, "no servers.env with NGINX_PORT and FAULT_PORT in %s\n", state.c_str());
         return 1;

@@ -6,6 +6,7 @@
 // Usage: rsx_download_window_responsiveness STATE_DIR [MIB] [ROUNDS]
 //   STATE_DIR: the folder tests/acquisition/servers/start-servers.sh filled (nginx's port, CA and root).
 #include "acquisition/DownloadSettings.h"
+#include "bench/download_window/BenchServers.h"
 #include "acquisition/FStream.h"
 #include "acquisition/MsgManager.h"
 #include "common/TextHelpers.h"
@@ -37,16 +38,6 @@ struct _tagRound {
     double maxBusyMs = 0;   // longest stretch without an idle moment
     double p99BusyMs = 0;
 };
-
-int NginxPort(const std::string& state)
-{
-    std::ifstream env(state + "/servers.env");
-    std::string line;
-    while (std::getline(env, line))
-        if (line.rfind("NGINX_PORT=", 0) == 0)
-            return std::atoi(line.c_str() + 11);
-    return 0;
-}
 
 _tagRound RunRound(const std::string& state, int port, uint64_t bytes, int round)
 {
@@ -112,12 +103,6 @@ _tagRound RunRound(const std::string& state, int port, uint64_t bytes, int round
     return result;
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -129,7 +114,7 @@ int main(int argc, char** argv)
     std::string state = argv[1];
     uint64_t mib = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 300;
     int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
-    int port = NginxPort(state);
+    int port = ServerPort(state, "NGINX_PORT");
     if (port == 0) {
         std::fprintf(stderr, "no servers.env with NGINX_PORT in %s\n", state.c_str());
         return 1;

@@ -93,65 +93,47 @@ protected:
 
 } // namespace
 
+// Three segments join into the server's bytes, each asking only for its range. Segments told the size the
+// manifest's probe found ask the server for nothing else; the others probe it themselves.
 TEST_F(AcquisitionDownloadFile, SegmentsMergeIntoTheServersBytes)
 {
-    std::string name = UniqueName("merged") + ".run";
-    std::string bytes = RandomBytes(3 * 1024 * 1024 + 17);
-    std::string url = ServeFromNginx(name, bytes);
-    const uint32_t size = static_cast<uint32_t>(bytes.size());
-    const uint32_t unit = size / 2;
-    CDownloadFile first(url, Target(name)), second(url, Target(name)), third(url, Target(name));
-    first.Setup(0, unit, unit);
-    second.Setup(unit, unit, unit);
-    third.Setup(2 * unit, size - 2 * unit, unit);
-    CJobWatch w1(first), w2(second), w3(third);
-    ASSERT_TRUE(first.Start());
-    ASSERT_TRUE(second.Start());
-    ASSERT_TRUE(third.Start());
-    ASSERT_TRUE(w1.WaitEnd() && w2.WaitEnd() && w3.WaitEnd());
-    EXPECT_EQ(w1.Finished() + w2.Finished() + w3.Finished(), 3);
-    EXPECT_EQ(third.GetPartPath(), Target(name) + L"_2");
-    MergeAll({&first, &second, &third});
-    EXPECT_EQ(FileSha256(WideToUtf8(Target(name))), Sha256(bytes));
+    for (bool toldTheSize : {false, true}) {
+        SCOPED_TRACE(toldTheSize ? "told the size" : "probing");
+        std::string name = UniqueName("merged") + ".run";
+        std::string bytes = RandomBytes(3 * 1024 * 1024 + 17);
+        std::string url = ServeFromNginx(name, bytes);
+        const uint32_t size = static_cast<uint32_t>(bytes.size());
+        const uint32_t unit = size / 2;
+        CDownloadFile first(url, Target(name)), second(url, Target(name)), third(url, Target(name));
+        first.Setup(0, unit, unit);
+        second.Setup(unit, unit, unit);
+        third.Setup(2 * unit, size - 2 * unit, unit);
+        CJobWatch w1(first), w2(second), w3(third);
+        for (CDownloadFile* job : {&first, &second, &third}) {
+            if (toldTheSize)
+                job->SetRemoteSize(size);
+            ASSERT_TRUE(job->Start());
+        }
+        ASSERT_TRUE(w1.WaitEnd() && w2.WaitEnd() && w3.WaitEnd());
+        EXPECT_EQ(w1.Finished() + w2.Finished() + w3.Finished(), 3);
+        EXPECT_EQ(third.GetPartPath(), Target(name) + L"_2");
+        MergeAll({&first, &second, &third});
+        EXPECT_EQ(FileSha256(WideToUtf8(Target(name))), Sha256(bytes));
 
-    auto log = AccessLog(name);
-    int gets = 0;
-    for (const auto& line : log) {
-        if (line.rfind("GET ", 0) != 0)
-            continue;
-        ++gets;
-        EXPECT_NE(line.find("206"), std::string::npos) << line;
-        EXPECT_NE(line.find("\"BRINDLEX-RSX8.8-DOWNLOADER\""), std::string::npos) << line;
+        std::vector<std::string> log = AccessLog(name);
+        int gets = 0;
+        for (const auto& line : log) {
+            if (line.rfind("GET ", 0) != 0)
+                continue;
+            ++gets;
+            EXPECT_NE(line.find("206"), std::string::npos) << line;
+            EXPECT_NE(line.find("\"BRINDLEX-RSX8.8-DOWNLOADER\""), std::string::npos) << line;
+        }
+        EXPECT_EQ(gets, 3);
+        if (toldTheSize) {
+            EXPECT_EQ(log.size(), 3u) << "a segment told the size probed the server";
+        }
     }
-    EXPECT_EQ(gets, 3);
-}
-
-// Segments told the size the manifest's probe found ask the server for nothing but their ranges.
-TEST_F(AcquisitionDownloadFile, SegmentsToldTheSizeMakeNoProbe)
-{
-    std::string name = UniqueName("known") + ".run";
-    std::string bytes = RandomBytes(2 * 1024 * 1024 + 3);
-    std::string url = ServeFromNginx(name, bytes);
-    const uint32_t size = static_cast<uint32_t>(bytes.size());
-    const uint32_t unit = size / 2;
-    CDownloadFile first(url, Target(name)), second(url, Target(name)), third(url, Target(name));
-    first.Setup(0, unit, unit);
-    second.Setup(unit, unit, unit);
-    third.Setup(2 * unit, size - 2 * unit, unit);
-    CJobWatch w1(first), w2(second), w3(third);
-    for (auto [job, watch] : {std::pair{&first, &w1}, std::pair{&second, &w2}, std::pair{&third, &w3}}) {
-        job->SetRemoteSize(size);
-        ASSERT_TRUE(job->Start());
-        ASSERT_TRUE(watch->WaitEnd());
-        EXPECT_EQ(watch->Finished(), 1);
-    }
-    MergeAll({&first, &second, &third});
-    EXPECT_EQ(FileSha256(WideToUtf8(Target(name))), Sha256(bytes));
-
-    std::vector<std::string> log = AccessLog(name);
-    ASSERT_EQ(log.size(), 3u);
-    for (const auto& line : log)
-        EXPECT_EQ(line.rfind("GET ", 0), 0u) << line;
 }
 
 TEST_F(AcquisitionDownloadFile, ResumesAfterAResetFromWhereThePartFileEnds)

@@ -231,19 +231,25 @@ TEST_F(AnimLayoutWindow, WhilePlayingTheControlShowsOnlyTheFrameAndAFurtherStart
     EXPECT_FALSE(anim_->IsPlaying());
 }
 
+// Destroys `window` from inside its third paint of the play, noting how many clock readings were made then.
+void DestroyAtThirdPaint(CPaintFilter& filter, HWND window, const int& readings, int& readingsAtDestruction)
+{
+    filter.onPaint = [window, &readings, &readingsAtDestruction, paints = 0]() mutable {
+        if (++paints < 3)
+            return false;
+        readingsAtDestruction = readings;
+        DestroyWindow(window);
+        return true;
+    };
+}
+
 TEST_F(AnimLayoutWindow, AWindowDestroyedByAPaintDuringThePlayTakesTheControlWithItAndTheLoopStops)
 {
     int readings = 0;
     anim_->SetEffectManager(SteppingManager(&readings));
     CPaintFilter filter;
-    int paints = 0, readingsAtDestruction = -1;
-    filter.onPaint = [&] {
-        if (++paints < 3)
-            return false;
-        readingsAtDestruction = readings;
-        DestroyWindow(frame_->GetHWND());
-        return true;
-    };
+    int readingsAtDestruction = -1;
+    DestroyAtThirdPaint(filter, frame_->GetHWND(), readings, readingsAtDestruction);
     frame_->pm.AddPreMessageFilter(&filter);
     int presentsBefore = presents_;
     // The window's paint manager, and with it the control, is gone when this returns: false, touch nothing.
@@ -260,14 +266,8 @@ TEST_F(AnimLayoutWindow, AWindowDestroyedDuringThePlayEndsItAndLeavesTheControlI
     int readings = 0;
     anim_->SetEffectManager(SteppingManager(&readings));
     CPaintFilter filter;
-    int paints = 0, readingsAtDestruction = -1;
-    filter.onPaint = [&] {
-        if (++paints < 3)
-            return false;
-        readingsAtDestruction = readings;
-        DestroyWindow(frame_->GetHWND());
-        return true;
-    };
+    int readingsAtDestruction = -1;
+    DestroyAtThirdPaint(filter, frame_->GetHWND(), readings, readingsAtDestruction);
     frame_->pm.AddPreMessageFilter(&filter);
     EXPECT_TRUE(anim_->StartEffect(7));
     EXPECT_TRUE(finalSeen_);
