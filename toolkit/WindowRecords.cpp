@@ -844,6 +844,27 @@ HRGN CreateRoundRectRgn(int x1, int y1, int x2, int y2, int w, int h)
     return region;
 }
 
+namespace {
+
+// The window-sized mask of `region`, one byte per pixel (1 inside). A round rectangle is convex, so each row is
+// inside on one run, found from both ends with the pixel test itself instead of testing every pixel.
+std::vector<BYTE> RegionMask(const _tagRegion& region, int width, int height)
+{
+    std::vector<BYTE> mask(static_cast<std::size_t>(width) * height, 0);
+    for (int y = 0; y < height; ++y) {
+        int left = 0;
+        while (left < width && !WindowSystem::InsideRegion(region, left, y))
+            ++left;
+        int right = width;
+        while (right > left && !WindowSystem::InsideRegion(region, right - 1, y))
+            --right;
+        std::fill_n(mask.begin() + static_cast<std::ptrdiff_t>(y) * width + left, right - left, BYTE(1));
+    }
+    return mask;
+}
+
+} // namespace
+
 int SetWindowRgn(HWND hWnd, HRGN hRgn, bool bRedraw)
 {
     _tagWindowRecord* rec = Find(hWnd);
@@ -854,10 +875,7 @@ int SetWindowRgn(HWND hWnd, HRGN hRgn, bool bRedraw)
         rec->region = *hRgn;
     int w = rec->rect.right - rec->rect.left, h = rec->rect.bottom - rec->rect.top;
     if (hRgn && w > 0 && h > 0) {
-        std::vector<BYTE> mask(static_cast<std::size_t>(w) * h);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                mask[static_cast<std::size_t>(y) * w + x] = WindowSystem::InsideRegion(*hRgn, x, y) ? 1 : 0;
+        std::vector<BYTE> mask = RegionMask(*hRgn, w, h);
         Backend::SetNativeShape(rec->native, mask.data(), w, h);
     }
     if (bRedraw)

@@ -1,7 +1,7 @@
 // The real program in a real X server with a window manager: screenshots of the setup window in two
 // languages and of every dialog (saved in the build folder's "screenshots" folder, each checked for its size
 // and for being painted), picking a language from the open list, dialogs that stay with their owner, and
-// the program's end on SIGTERM, on SIGINT and without a display.
+// the program's end on SIGTERM, on SIGINT and without a display, and the window's rounded shape.
 #include "common/TextHelpers.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
@@ -326,6 +326,28 @@ TEST_F(SetupWindowOnX, TheSetupWindowRunsWithoutLibcurl)
     EXPECT_NE(maps.find("libSDL2"), std::string::npos) << "the map of the running program was not read";
     EXPECT_EQ(maps.find("libcurl"), std::string::npos);
     EXPECT_EQ(maps.find("libgnutls"), std::string::npos);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitForExit(pid), 0);
+}
+
+TEST_F(SetupWindowOnX, TheRoundCornersAreCutOutOfTheWindowsShape)
+{
+    int pid = StartProgram("restorix-setup", {}, "en_US.UTF-8");
+    ASSERT_GT(pid, 0);
+    std::string window = x_.WaitForWindow("Online installation");
+    ASSERT_FALSE(window.empty());
+    std::vector<CXServerSession::_tagShapeRect> rects;
+    ASSERT_TRUE(x_.BoundingShape(window, rects));
+    auto inside = [&](int x, int y) {
+        return std::any_of(rects.begin(), rects.end(), [&](const CXServerSession::_tagShapeRect& r) {
+            return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+        });
+    };
+    // The layout's corners are rounded with a radius of 10 pixels.
+    for (auto [x, y] : {std::pair{0, 0}, {649, 0}, {0, 519}, {649, 519}, {2, 1}, {1, 2}})
+        EXPECT_FALSE(inside(x, y)) << x << "," << y;
+    for (auto [x, y] : {std::pair{325, 260}, {0, 260}, {325, 0}, {10, 0}, {0, 10}, {640, 515}})
+        EXPECT_TRUE(inside(x, y)) << x << "," << y;
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(WaitForExit(pid), 0);
 }

@@ -2,6 +2,8 @@
 
 #include "platform/FindProgram.h"
 
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
 #include <cairo.h>
 
 #include <cerrno>
@@ -275,4 +277,20 @@ bool CXServerSession::Screenshot(const std::string& window, const std::string& p
     }
     unlink(xwdPath.c_str());
     return distinct > 16;
+}
+
+bool CXServerSession::BoundingShape(const std::string& window, std::vector<_tagShapeRect>& rects) const
+{
+    ::Display* display = XOpenDisplay(display_.c_str());
+    if (!display)
+        return false;
+    int count = 0, ordering = 0;
+    XRectangle* shape = XShapeGetRectangles(display, std::stoul(window), ShapeBounding, &count, &ordering);
+    rects.clear();
+    for (int i = 0; i < count; ++i)
+        rects.push_back({shape[i].x, shape[i].y, shape[i].width, shape[i].height});
+    if (shape)
+        XFree(shape);
+    XCloseDisplay(display);
+    return count > 0;
 }

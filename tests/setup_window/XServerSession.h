@@ -37,6 +37,14 @@ public:
     // the picture's size in `width` and `height` and whether it shows more than a plain fill.
     bool Screenshot(const std::string& window, const std::string& pngPath, int& width, int& height) const;
 
+    // One rectangle of a window's shape, in the window's coordinates.
+    struct _tagShapeRect {
+        int x, y, width, height;
+    };
+    // The window's bounding shape (the X shape extension's rectangles); false when it cannot be read. A window
+    // without a shape of its own answers its whole area.
+    bool BoundingShape(const std::string& window, std::vector<_tagShapeRect>& rects) const;
+
     // Runs a program with DISPLAY set; its standard output in `output`; returns the exit code (-1: not started).
     int Run(const std::vector<std::string>& argv, std::string* output = nullptr) const;
 

@@ -29,8 +29,8 @@ layout)
   sources=("$src/tests/toolkit/fuzz/LayoutFuzz.cpp" "$src/tests/support/FontLibrarySanitizerSuppressions.cpp"
            "${common[@]}" "$src/platform/linux/RegularFile.cpp" "$src/platform/linux/Folders.cpp")
   for unit in "${toolkit[@]}"; do sources+=("$src/toolkit/$unit.cpp"); done
-  read -r -a flags <<< "$(pkg-config --cflags sdl2 x11 cairo pangocairo pugixml)"
-  read -r -a libs <<< "$(pkg-config --libs sdl2 x11 cairo pangocairo pugixml)"
+  read -r -a flags <<< "$(pkg-config --cflags sdl2 x11 xext cairo pangocairo pugixml)"
+  read -r -a libs <<< "$(pkg-config --libs sdl2 x11 xext cairo pangocairo pugixml)"
   # No window is opened: the builder needs no display.
   export SDL_VIDEODRIVER=dummy
   for layout in "$src"/skin_anima/*.xml; do cp "$layout" "$work/corpus/$(basename "$layout")"; done

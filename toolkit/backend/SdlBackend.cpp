@@ -4,13 +4,14 @@
 #include "common/TextHelpers.h"
 
 #include <SDL.h>
-#include <SDL_shape.h>
 #include <SDL_syswm.h>
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
 #endif
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -100,24 +101,87 @@ void TranslateText(const SDL_TextInputEvent& ev, const EventSink& sink)
         sink(hWnd, WM_CHAR, static_cast<WPARAM>(ch), 0);
 }
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+// The X display and window behind `window`; false when it is no X window.
+bool X11WindowOf(SDL_Window* window, Display** display, Window* xwindow)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    *display = info.info.x11.display;
+    *xwindow = info.info.x11.window;
+    return true;
+}
+
+// The inside of a mask (one byte per pixel, non-zero inside) as rectangles: every row's runs, consecutive rows
+// with the same runs joined into one band, in the Y-X banded order the X shape extension takes fastest.
+std::vector<XRectangle> MaskBands(const BYTE* mask, int width, int height)
+{
+    std::vector<XRectangle> bands;
+    std::vector<XRectangle> row, previous;
+    size_t bandStart = 0;
+    for (int y = 0; y <= height; ++y) {
+        row.clear();
+        for (int x = 0; y < height && x < width;) {
+            if (!mask[static_cast<size_t>(y) * width + x]) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end < width && mask[static_cast<size_t>(y) * width + end])
+                ++end;
+            row.push_back(XRectangle{static_cast<short>(x), static_cast<short>(y),
+                                     static_cast<unsigned short>(end - x), 1});
+            x = end;
+        }
+        bool same = y > 0 && row.size() == previous.size() &&
+                    std::equal(row.begin(), row.end(), previous.begin(), [](const XRectangle& a, const XRectangle& b) {
+                        return a.x == b.x && a.width == b.width;
+                    });
+        if (same) {
+            for (size_t i = bandStart; i < bands.size(); ++i)
+                ++bands[i].height;
+            continue;
+        }
+        bandStart = bands.size();
+        bands.insert(bands.end(), row.begin(), row.end());
+        previous = row;
+    }
+    return bands;
+}
+#endif
+
 // Tells the window manager that the (not yet shown) window is modal for the window it is transient for, so
 // that it keeps it above that window and gives it the focus a click on that window would take. SDL sets
 // the transient hint and the task-bar state but has no modal state of its own.
 void MarkModal(SDL_Window* window)
 {
 #if defined(SDL_VIDEO_DRIVER_X11)
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    Display* display = nullptr;
+    Window xwindow = 0;
+    if (!X11WindowOf(window, &display, &xwindow))
         return;
-    Display* display = info.info.x11.display;
-    Window xwindow = info.info.x11.window;
     Atom state = XInternAtom(display, "_NET_WM_STATE", False);
     Atom modal = XInternAtom(display, "_NET_WM_STATE_MODAL", False);
     XChangeProperty(display, xwindow, state, XA_ATOM, 32, PropModeAppend, reinterpret_cast<unsigned char*>(&modal), 1);
     XFlush(display);
 #else
     (void)window;
+#endif
+}
+
+// True when the window can take a shape: an X window on a server with the shape extension.
+bool CanTakeShape(SDL_Window* window)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    Display* display = nullptr;
+    Window xwindow = 0;
+    int eventBase = 0, errorBase = 0;
+    return X11WindowOf(window, &display, &xwindow) && XShapeQueryExtension(display, &eventBase, &errorBase);
+#else
+    (void)window;
+    return false;
 #endif
 }
 
@@ -177,21 +241,14 @@ void* CreateNativeWindow(HWND hWnd, const std::wstring& title, const RECT& rc, v
         SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "_NET_WM_WINDOW_TYPE_DIALOG");
     }
     std::string name = WideToUtf8(title);
-    SDL_Window* window = nullptr;
-    bool shaped = false;
-    const char* driver = SDL_GetCurrentVideoDriver();
-    // Rounded windows need a shape on an X server; the offscreen driver has no shapes (captures carry the
-    // transparency instead).
-    if (driver && std::strcmp(driver, "x11") == 0) {
-        window = SDL_CreateShapedWindow(name.c_str(), 0, 0, w, h, flags);
-        shaped = window != nullptr;
-    }
-    if (!window)
-        window = SDL_CreateWindow(name.c_str(), rc.left, rc.top, w, h, flags);
+    SDL_Window* window = SDL_CreateWindow(name.c_str(), rc.left, rc.top, w, h, flags);
     if (owner)
         SDL_ResetHint(SDL_HINT_X11_WINDOW_TYPE);
     if (!window)
         return nullptr;
+    // Rounded windows need a shape on an X server; the offscreen driver has no shapes (captures carry the
+    // transparency instead).
+    const bool shaped = CanTakeShape(window);
     SDL_SetWindowData(window, kHwndKey, hWnd);
     SDL_SetWindowData(window, kShapedKey, shaped ? window : nullptr);
     SDL_SetWindowPosition(window, rc.left, rc.top);
@@ -294,20 +351,21 @@ bool SetNativeShape(void* native, const BYTE* mask, int width, int height)
     auto* window = static_cast<SDL_Window*>(native);
     if (!SDL_GetWindowData(window, kShapedKey) || !mask || width <= 0 || height <= 0)
         return false;
-    SDL_Surface* shape = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!shape)
+#if defined(SDL_VIDEO_DRIVER_X11)
+    // The shape goes to the server as a few bands of rectangles: a 1-bit picture of the whole window, built
+    // pixel by pixel, cost the first paint several milliseconds.
+    Display* display = nullptr;
+    Window xwindow = 0;
+    if (!X11WindowOf(window, &display, &xwindow))
         return false;
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(shape->pixels) + y * shape->pitch);
-        for (int x = 0; x < width; ++x)
-            row[x] = mask[y * width + x] ? 0xFFFFFFFFu : 0u;
-    }
-    SDL_WindowShapeMode mode;
-    mode.mode = ShapeModeBinarizeAlpha;
-    mode.parameters.binarizationCutoff = 128;
-    int rc = SDL_SetWindowShape(window, shape, &mode);
-    SDL_FreeSurface(shape);
-    return rc == 0;
+    std::vector<XRectangle> bands = MaskBands(mask, width, height);
+    XShapeCombineRectangles(display, xwindow, ShapeBounding, 0, 0, bands.data(), static_cast<int>(bands.size()),
+                            ShapeSet, YXBanded);
+    XFlush(display);
+    return true;
+#else
+    return false;
+#endif
 }
 
 void GetDisplayRects(const RECT& rc, RECT* bounds, RECT* work)
