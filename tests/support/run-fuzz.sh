@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds one libFuzzer target with clang (ASan and UBSan) from its sources and runs it for a bounded time.
 # Usage: run-fuzz.sh SOURCE_DIR WORK_DIR SECONDS [TARGET]; TARGET is manifest (the default), layout, profile,
-# progress or signature. Exits 77 (skipped) when clang or libFuzzer is missing.
+# catalogue, progress or signature. Exits 77 (skipped) when clang or libFuzzer is missing.
 set -euo pipefail
 src=$1 work=$2 seconds=${3:-20} target=${4:-manifest}
 clangxx=$(command -v clang++ || true)
@@ -44,6 +44,13 @@ profile)
   cp "$src/skin_anima/Config.ini" "$work/corpus/Config.ini"
   seed seed1 '\xff\xfe[\x00C\x00o\x00n\x00f\x00i\x00g\x00]\x00\r\x00\n\x00a\x00=\x00b\x00'
   seed seed2 '\xef\xbb\xbf[config]\r\n a = b \r\n[Config]\r\nc=d'
+  ;;
+catalogue)
+  sources=("$src/tests/settings/fuzz/MessageCatalogueFuzz.cpp" "$src/settings/MessageCatalogue.cpp" "${common[@]}")
+  # Seeds: an empty catalogue in either byte order, and one entry with a header.
+  seed seed1 '\xde\x12\x04\x95\x00\x00\x00\x00\x00\x00\x00\x00\x1c\x00\x00\x00\x1c\x00\x00\x00\x00\x00\x00\x00\x1c\x00\x00\x00'
+  seed seed2 '\x95\x04\x12\xde\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x1c\x00\x00\x00\x1c\x00\x00\x00\x00\x00\x00\x00\x1c'
+  seed seed3 '\xde\x12\x04\x95\x00\x00\x00\x00\x02\x00\x00\x00\x1c\x00\x00\x00\x2c\x00\x00\x00\x00\x00\x00\x00\x3c\x00\x00\x00\x00\x00\x00\x00\x3c\x00\x00\x00\x01\x00\x00\x00\x3d\x00\x00\x00\x13\x00\x00\x00\x3f\x00\x00\x00\x01\x00\x00\x00\x53\x00\x00\x00\x00a\x00charset=UTF-8\nxyz\x00b\x00'
   ;;
 progress)
   sources=("$src/tests/installation/fuzz/ProgressFileFuzz.cpp" "$src/installation/ProgressFile.cpp")
