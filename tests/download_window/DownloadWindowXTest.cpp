@@ -707,16 +707,23 @@ TEST_F(DownloadWindowOnX, TheCarouselPlaysItsSlidesInTurnAfterTheRetryAndStopsOn
                 int slide = SettledSlide(window, shot);
                 if (slide == 0 || (!settled.empty() && settled.back() == slide))
                     return false;
+                // What rests on the screen is the slide the program started last, or the one before when the
+                // next one started just after the pictures were taken. A loaded machine may miss a slide's rest.
+                std::vector<int> traced = TracedSlides(trace);
+                EXPECT_TRUE(!traced.empty() && (traced.back() == slide ||
+                                                (traced.size() >= 2 && traced[traced.size() - 2] == slide)))
+                    << "slide " << slide << " rests on the screen, the program started " << ::testing::PrintToString(traced);
                 settled.push_back(slide);
                 layers[slide - 1] = CaptionLayer(shot, Slides()[slide - 1]);
                 if (slide == 1) {
                     EXPECT_EQ(Differing(shot, reference, kCarouselArea), 0) << "slide 1 differs from restorix-tool's";
                 }
-                return settled.size() >= 5;
+                return settled.size() >= 5 &&
+                       std::none_of(layers.begin(), layers.end(), [](const auto& layer) { return layer.empty(); });
             },
             90))
-            << "the slides stopped coming";
-        EXPECT_EQ(settled, (std::vector<int>{1, 2, 3, 4, 1})) << "the slides settled out of turn";
+            << "the slides stopped coming: " << ::testing::PrintToString(settled);
+        EXPECT_TRUE(InTurn(TracedSlides(trace))) << "the slides started out of turn";
         for (int slide = 0; slide < 4; ++slide) {
             EXPECT_GT(Marked(layers[slide]), 200u) << "slide " << slide + 1 << " shows no caption";
             for (int other = 0; other < slide; ++other)
