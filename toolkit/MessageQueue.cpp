@@ -120,6 +120,13 @@ bool CMessageQueue::TakeDueTimer(MSG* msg)
     return true;
 }
 
+bool CMessageQueue::HasTimerDueBefore(HWND hWnd, Clock::time_point deadline)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return std::any_of(timers_.begin(), timers_.end(),
+                       [&](const _tagTimer& t) { return t.hWnd == hWnd && t.due < deadline; });
+}
+
 void CMessageQueue::WaitForWork(int maxWaitMs)
 {
     std::unique_lock<std::mutex> guard(lock_);

@@ -41,6 +41,8 @@ public:
     // Takes the most overdue timer as WM_TIMER and schedules its next round; false when none is due.
     // User-interface thread.
     bool TakeDueTimer(MSG* msg);
+    // True when a timer of the window is due before `deadline` (or is due already). Any thread.
+    bool HasTimerDueBefore(HWND hWnd, Clock::time_point deadline);
     // Sleeps until a message is posted, the next timer is due or `maxWaitMs` have passed, whichever comes
     // first. User-interface thread.
     void WaitForWork(int maxWaitMs);

@@ -17,6 +17,10 @@
 namespace DuiLib {
 namespace {
 
+// How long after a window is shown its first paint may wait for the window's own timers: one frame of a 60 Hz
+// screen.
+constexpr auto kFirstFrameGrace = std::chrono::milliseconds(16);
+
 struct _tagWindowRecord {
     CWindowWnd* wnd = nullptr;
     HWND owner = nullptr;
@@ -40,6 +44,10 @@ struct _tagWindowRecord {
     RECT paintRect;
     bool hasRegion = false;
     bool endSessionSent = false;
+    // Until the first paint: when the window was shown. Its first frame waits for the window's own timers
+    // that come due within kFirstFrameGrace of that moment (see TakePaint).
+    bool painted = false;
+    CMessageQueue::Clock::time_point shownAt{};
     _tagRegion region;
     void* native = nullptr;
     CPaintManagerUI* painter = nullptr;
@@ -308,6 +316,14 @@ bool TakePaint(MSG* msg)
 {
     for (auto& [id, rec] : Table().records) {
         if (rec.invalid && rec.visible && !rec.iconic && !rec.destroying && rec.wnd) {
+            // A window that sets a short timer while it is made (to finish its layout once it is laid out)
+            // would otherwise show a first frame that the timer changes a few milliseconds later. Its first
+            // paint waits for such timers, at most kFirstFrameGrace after the window was shown.
+            const auto deadline = rec.shownAt + kFirstFrameGrace;
+            if (!rec.painted && CMessageQueue::Clock::now() < deadline &&
+                CMessageQueue::Instance().HasTimerDueBefore(HandleOf(id), deadline))
+                continue;
+            rec.painted = true;
             *msg = MSG{};
             msg->hwnd = HandleOf(id);
             msg->message = WM_PAINT;
@@ -539,6 +555,8 @@ bool ShowWindow(HWND hWnd, int nCmdShow)
     rec = Find(hWnd);
     if (rec && !rec->visible) {
         rec->visible = true;
+        if (!rec->painted)
+            rec->shownAt = CMessageQueue::Clock::now();
         MarkInvalid(*rec);
         Backend::ShowNativeWindow(rec->native, true);
         if (nCmdShow != SW_SHOWNOACTIVATE) {

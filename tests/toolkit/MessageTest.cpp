@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 using namespace DuiLib;
 
@@ -275,6 +276,44 @@ TEST_F(CMessageTest, ATimerThatIsAlwaysDueLeavesRoomForTheWindowSystemsEvents)
     KillTimer(frame, 5);
     EXPECT_TRUE(told) << "the end of the session still waited after " << ticks << " ticks";
     UITesting::ResumeSession();
+}
+
+// A window that sets a short timer while it is made (the setup window places its licence line that way, once
+// it is laid out) shows its first frame after that timer has run, not a frame the timer changes at once. A timer
+// that keeps coming due holds the first frame back only briefly: the window is still painted.
+TEST_F(CMessageTest, AWindowsFirstPaintComesAfterTheShortTimerItSetWhileBeingMade)
+{
+    for (UINT elapse : {10u, 1u}) {
+        SCOPED_TRACE(elapse);
+        CTestFrame window;
+        std::vector<UINT> seen;
+        window.onMessage = [&](UINT uMsg, WPARAM wParam, LPARAM, bool& handled) -> LRESULT {
+            if (uMsg == WM_TIMER && wParam == 7) {
+                handled = true;
+                if (seen.empty() || seen.back() != WM_TIMER)
+                    seen.push_back(WM_TIMER);
+                if (elapse == 10)
+                    KillTimer(window, 7);
+            }
+            if (uMsg == WM_PAINT)
+                seen.push_back(WM_PAINT);
+            return 0;
+        };
+        ASSERT_NE(window.Create(nullptr, L"Timed frame", UI_WNDSTYLE_DIALOG & ~WS_VISIBLE, 0, 60, 60, 0, 0), nullptr);
+        ASSERT_EQ(SetTimer(window, 7, elapse), 7u);
+        window.ShowWindow(true);
+        MSG msg;
+        for (int handled = 0; handled < 20000 && std::count(seen.begin(), seen.end(), WM_PAINT) == 0 &&
+                              GetMessage(&msg);
+             ++handled)
+            DispatchMessage(&msg);
+        KillTimer(window, 7);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.front(), WM_TIMER) << "the first frame came before the timer: " << ::testing::PrintToString(seen);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), WM_PAINT), 1) << "the window was never painted";
+        DestroyWindow(window);
+        Drain();
+    }
 }
 
 TEST_F(CMessageTest, TheMessageLoopEndsOnQuitAfterTheWindowIsDestroyed)
