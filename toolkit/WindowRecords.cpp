@@ -47,6 +47,7 @@ struct _tagWindowRecord {
     // Until the first paint: when the window was shown. Its first frame waits for the window's own timers
     // that come due within kFirstFrameGrace of that moment (see TakePaint).
     bool painted = false;
+    bool prepared = false;
     CMessageQueue::Clock::time_point shownAt{};
     _tagRegion region;
     void* native = nullptr;
@@ -321,8 +322,15 @@ bool TakePaint(MSG* msg)
             // paint waits for such timers, at most kFirstFrameGrace after the window was shown.
             const auto deadline = rec.shownAt + kFirstFrameGrace;
             if (!rec.painted && CMessageQueue::Clock::now() < deadline &&
-                CMessageQueue::Instance().HasTimerDueBefore(HandleOf(id), deadline))
+                CMessageQueue::Instance().HasTimerDueBefore(HandleOf(id), deadline)) {
+                // The wait is used to draw the frame once without showing it: its pictures are decoded and
+                // its fonts loaded by then, so the timer's own work and the frame after it come quickly.
+                if (!rec.prepared && rec.painter) {
+                    rec.prepared = true;
+                    rec.painter->PaintNow();
+                }
                 continue;
+            }
             rec.painted = true;
             *msg = MSG{};
             msg->hwnd = HandleOf(id);
