@@ -10,7 +10,8 @@
 #include "settings/ProfileSection.h"
 
 #include <locale>
-#include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
 

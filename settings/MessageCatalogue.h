@@ -17,15 +17,14 @@ public:
     // The translation of `id` (UTF-8); null when the catalogue has no entry for it. Lives as long as the
     // catalogue. Thread-safe for readers.
     const std::string* Find(const std::string& id) const;
-    size_t Size() const { return texts.size(); }
 
 private:
     std::unordered_map<std::string, std::string> texts;
 };
 
 // The catalogue files of language `code` (domain `code`, locale name the code with the encoding UTF-8, as
-// "de.UTF-8" or "sr.UTF-8@latin") below `folder`, in the
-// order they are tried: "<folder>/<name>/LC_MESSAGES/<code>.mo" with <name> first "<language>_<COUNTRY>@<variant>",
-// then "<language>@<variant>", "<language>_<COUNTRY>" and "<language>", each as far as the code has the parts.
+// "de.UTF-8" or "sr.UTF-8@latin") below `folder`, in the order they are tried:
+// "<folder>/<name>/LC_MESSAGES/<code>.mo" with <name> first "<language>_<COUNTRY>@<variant>", then
+// "<language>@<variant>", "<language>_<COUNTRY>" and "<language>", each as far as the code has the parts.
 // Empty when the code names no locale: no language of letters, or an encoding of its own ("de.latin1").
 std::vector<std::string> CatalogueCandidates(const std::string& code, const std::string& folder);
