@@ -5,7 +5,7 @@
 #define CURL_DISABLE_TYPECHECK  // the type-checking macros would rename the definitions below
 #include <curl/curl.h>
 
-#include <dlfcn.h>
+#include "platform/SharedLibrary.h"
 
 #include <cstdarg>
 
@@ -25,7 +25,7 @@ struct _tagCurlEntries {
 template <typename Fn>
 bool Find(void* library, const char* name, Fn& entry)
 {
-    entry = reinterpret_cast<Fn>(dlsym(library, name));
+    entry = reinterpret_cast<Fn>(FindLibraryEntry(library, name));
     return entry != nullptr;
 }
 
@@ -35,8 +35,7 @@ const _tagCurlEntries& Curl()
 {
     static const _tagCurlEntries entries = [] {
         _tagCurlEntries e;
-        // Kept loaded for the rest of the process: handles and global state live inside it.
-        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        void* library = LoadSharedLibrary("libcurl.so.4");
         if (!library)
             return e;
         e.loaded = Find(library, "curl_global_init", e.globalInit) &&

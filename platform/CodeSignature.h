@@ -41,3 +41,8 @@ _tagTrustResult VerifySignedBytes(const std::string& bytes, const std::vector<st
 // `error` set when anything fails; the file is unchanged then.
 bool SignFile(const std::wstring& path, const std::wstring& keyFile, const std::wstring& certFile,
               std::string& error);
+// Checks a signer before anything is signed: the PEM private key in `keyFile` belongs to the first PEM
+// certificate in `certFile`, and that certificate allows code signing when it names extended key usages. False
+// with `error` set to one line for people naming the file at fault (unreadable, no key or certificate in it, a
+// key of another certificate, a certificate not for code signing). Thread-safe.
+bool CheckSigningPair(const std::wstring& keyFile, const std::wstring& certFile, std::string& error);

@@ -17,6 +17,11 @@ int StartProcess(const _tagProcessStart& start);
 int WaitProcess(int pid);
 // Non-blocking: true and the exit code in `exitCode` when the child has ended (it is then reaped).
 bool TryWaitProcess(int pid, int& exitCode);
+// Replaces this process with the program at argv[0] (UTF-8 path, run directly, never through a shell), giving it
+// `argv` and this process's environment and standard streams; buffered standard output is written first. Other
+// threads end with the process, so nothing they own is cleaned up. Returns only when the program cannot be
+// started, with the system's reason as one line for people.
+std::string ReplaceProcess(const std::vector<std::string>& argv);
 // Lets the owner execute the regular file at `path` (UTF-8; a symbolic link is refused), leaving its other mode
 // bits alone. Downloaded files arrive without that bit; call this only on a file whose signature was checked.
 // False, with `error` set to one line for people, when the file is no regular file or its mode cannot change.

@@ -1,15 +1,16 @@
 // restorix-tool: the companion command-line tool for publishers of this setup. It runs the engine commands
 // itself and hands the window commands to restorix-tool-window beside it, so a download, a manifest or a
 // signature never loads the window libraries.
+#include "common/TextHelpers.h"
 #include "platform/DescriptorLimit.h"
+#include "platform/Folders.h"
+#include "platform/Process.h"
 #include "tools/ToolCommand.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -34,18 +35,14 @@ bool IsWindowCommand(const char* name)
 // returns only when that fails (with the exit code to end with).
 int RunInWindowProgram(int argc, char** argv)
 {
-    std::error_code ec;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        return ToolFail("cannot find this program's folder: " + ec.message());
-    std::string program = (self.parent_path() / kWindowProgram).string();
-    std::vector<char*> args{program.data()};
+    if (GetExecutablePath().empty())
+        return ToolFail("cannot find this program's folder");
+    std::string program = WideToUtf8(GetExecutableFolder()) + kWindowProgram;
+    std::vector<std::string> args{program};
     args.insert(args.end(), argv + 1, argv + argc);
-    args.push_back(nullptr);
-    std::fflush(nullptr);
-    execv(program.c_str(), args.data());
+    std::string reason = ReplaceProcess(args);
     return ToolFail(std::string("the command '") + argv[1] + "' needs " + program + ", which cannot be started: " +
-                    std::strerror(errno));
+                    reason);
 }
 
 } // namespace

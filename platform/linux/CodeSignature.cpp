@@ -297,3 +297,38 @@ bool SignFile(const std::wstring& path, const std::wstring& keyFile, const std::
     }
     return true;
 }
+
+bool CheckSigningPair(const std::wstring& keyFile, const std::wstring& certFile, std::string& error)
+{
+    std::string keyName = WideToUtf8(keyFile), certName = WideToUtf8(certFile);
+    BioPtr keyBio(BIO_new_file(keyName.c_str(), "r"));
+    if (!keyBio) {
+        error = "cannot read the key '" + keyName + "'";
+        return false;
+    }
+    BioPtr certBio(BIO_new_file(certName.c_str(), "r"));
+    if (!certBio) {
+        error = "cannot read the certificate '" + certName + "'";
+        return false;
+    }
+    KeyPtr key(PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr));
+    if (!key) {
+        error = "'" + keyName + "' holds no PEM private key";
+        return false;
+    }
+    X509Ptr cert(PEM_read_bio_X509(certBio.get(), nullptr, nullptr, nullptr));
+    if (!cert) {
+        error = "'" + certName + "' holds no PEM certificate";
+        return false;
+    }
+    if (X509_check_private_key(cert.get(), key.get()) != 1) {
+        error = "the key '" + keyName + "' does not match the certificate '" + certName + "'";
+        return false;
+    }
+    if ((X509_get_extension_flags(cert.get()) & EXFLAG_XKUSAGE) &&
+        !(X509_get_extended_key_usage(cert.get()) & XKU_CODE_SIGN)) {
+        error = "the certificate '" + certName + "' is not for code signing";
+        return false;
+    }
+    return true;
+}

@@ -3,6 +3,7 @@
 #include "platform/linux/ChildSpawn.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -69,6 +70,19 @@ bool TryWaitProcess(int pid, int& exitCode)
         return false;
     exitCode = ExitCodeOf(status);
     return true;
+}
+
+std::string ReplaceProcess(const std::vector<std::string>& argv)
+{
+    if (argv.empty() || argv[0].empty())
+        return "no program named";
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    std::fflush(nullptr);
+    execv(args[0], args.data());
+    return std::strerror(errno);
 }
 
 bool MakeExecutableForOwner(const std::string& path, std::string& error)

@@ -6,13 +6,13 @@
 #include "common/TextHelpers.h"
 #include "installation/InstallerTrust.h"
 #include "installation/OLInteract.h"
+#include "platform/Folders.h"
 #include "tools/ToolCommand.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -24,25 +24,6 @@ std::string CanonicalSkin(const std::string& skinDir)
     if (ec || !std::filesystem::is_directory(skin, ec))
         return {};
     return skin.string();
-}
-
-// LoadConfig reads "skin_anima/Config.ini" below the executable's folder; a skin folder under another name is
-// reached through a private link named skin_anima.
-std::wstring ExeFolderFor(const std::string& skin, std::string& error)
-{
-    std::filesystem::path path(skin);
-    if (path.filename() == "skin_anima")
-        return Utf8ToWide(path.parent_path().string() + "/");
-    std::error_code ec;
-    auto temp = std::filesystem::temp_directory_path(ec) / ("restorix-tool-" + std::to_string(getpid()));
-    std::filesystem::create_directories(temp, ec);
-    std::filesystem::remove(temp / "skin_anima", ec);
-    std::filesystem::create_directory_symlink(path, temp / "skin_anima", ec);
-    if (ec) {
-        error = "cannot prepare a view of '" + skin + "': " + ec.message();
-        return {};
-    }
-    return Utf8ToWide(temp.string() + "/");
 }
 
 // What the driver did with its installer, in one line.
@@ -80,21 +61,10 @@ int RunInstall(const std::vector<std::string>& args)
     std::string skin = CanonicalSkin(skinDir);
     if (skin.empty())
         return ToolFail("'" + skinDir + "' is not a folder");
-    std::string error;
-    std::wstring exeFolder = ExeFolderFor(skin, error);
-    if (exeFolder.empty())
-        return ToolFail(error);
-
+    // The skin is read where it lies, whatever its folder's name, as the program reads a skin it is pointed at.
+    SetSkinFolderOverride(Utf8ToWide(skin));
     CInstallPublic* context = CInstallPublic::Instance();
-    context->LoadConfig(exeFolder);
-    if (std::filesystem::path(skin).filename() != "skin_anima") {
-        // Only the link and its private folder go; the skin itself stays.
-        std::error_code ec;
-        std::filesystem::remove(NativePath(exeFolder) + "skin_anima", ec);
-        std::filesystem::remove(NativePath(exeFolder), ec);
-    }
-    // The trust anchors are named relative to the real skin folder, not to the view of it.
-    context->configPath = Utf8ToWide(skin + "/Config.ini");
+    context->LoadConfig(GetExecutableFolder());
     context->installDir = folder.empty() ? context->installDir + context->GetDefaultDirName() : Utf8ToWide(folder);
     std::wstring progressFile = context->GetWorkDir() + L"progress.txt";
     RemoveFile(progressFile);

@@ -7,17 +7,11 @@
 #include "tools/ServerChecks.h"
 #include "tools/ToolCommand.h"
 
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
-
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <memory>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -97,46 +91,6 @@ bool UrlPath(const std::string& url, std::string& path, std::string& error)
     return true;
 }
 
-using KeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
-using CertPtr = std::unique_ptr<X509, decltype(&X509_free)>;
-
-// The key must belong to the certificate, and the certificate must be usable for code signing.
-bool CheckSigner(const std::string& keyFile, const std::string& certFile, std::string& error)
-{
-    std::FILE* keyIn = std::fopen(keyFile.c_str(), "r");
-    if (!keyIn) {
-        error = "cannot read the key '" + keyFile + "'";
-        return false;
-    }
-    KeyPtr key(PEM_read_PrivateKey(keyIn, nullptr, nullptr, nullptr), &EVP_PKEY_free);
-    std::fclose(keyIn);
-    std::FILE* certIn = std::fopen(certFile.c_str(), "r");
-    if (!certIn) {
-        error = "cannot read the certificate '" + certFile + "'";
-        return false;
-    }
-    CertPtr cert(PEM_read_X509(certIn, nullptr, nullptr, nullptr), &X509_free);
-    std::fclose(certIn);
-    if (!key) {
-        error = "'" + keyFile + "' holds no PEM private key";
-        return false;
-    }
-    if (!cert) {
-        error = "'" + certFile + "' holds no PEM certificate";
-        return false;
-    }
-    if (X509_check_private_key(cert.get(), key.get()) != 1) {
-        error = "the key '" + keyFile + "' does not match the certificate '" + certFile + "'";
-        return false;
-    }
-    if ((X509_get_extension_flags(cert.get()) & EXFLAG_XKUSAGE) &&
-        !(X509_get_extended_key_usage(cert.get()) & XKU_CODE_SIGN)) {
-        error = "the certificate '" + certFile + "' is not for code signing";
-        return false;
-    }
-    return true;
-}
-
 // Everything that can be checked before anything is written.
 bool CheckRequest(_tagPublishRequest& request, std::string& urlPath, std::string& error)
 {
@@ -177,7 +131,7 @@ bool CheckRequest(_tagPublishRequest& request, std::string& urlPath, std::string
             return false;
         }
     }
-    if (!CheckSigner(request.key, request.cert, error))
+    if (!CheckSigningPair(Utf8ToWide(request.key), Utf8ToWide(request.cert), error))
         return false;
     fs::path out = fs::absolute(request.out, ec).lexically_normal();
     if (out.filename().empty())
