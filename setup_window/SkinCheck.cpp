@@ -244,14 +244,15 @@ private:
             return;
         }
         std::string error;
+        std::string pictureFault;
         E_READ_FAULT fault = READ_OK;
-        cairo_surface_t* surface = DuiLib::CPaintManagerUI::LoadPngFile(path.string(), error, &fault);
+        cairo_surface_t* surface = DuiLib::CPaintManagerUI::LoadPngFile(path.string(), error, &fault, &pictureFault);
         if (surface)
             cairo_surface_destroy(surface);
         else if (fault == READ_MISSING)
             Add(file, "image \"" + name + "\" does not exist");
         else if (fault == READ_OK)
-            Add(file, "image \"" + name + "\" is not a readable PNG file");
+            Add(file, "image \"" + name + "\" is " + pictureFault);
         else
             Add(file, "image \"" + name + "\" cannot be read: " + error);
     }
