@@ -39,7 +39,6 @@ std::string Quoted(const std::string& host)
 }
 
 bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Dotted IPv4 text of four decimal parts from 0 to 255.
 bool IsIpv4(const std::string& text)
