@@ -1,11 +1,10 @@
 #pragma once
-// Where the setup downloads from and whom it trusts: section "Download" of the skin folder's "Config.ini".
-//   server_host=download.brindlex.example   host (optionally ":port") of the manifest addresses
-//   ca_bundle=                              PEM CA bundle, relative to the skin folder, added to the system store
+// Where the setup downloads from and whom it trusts: section "Download" of the skin folder's "Config.ini"
+// (settings/DownloadSection.h).
+#include "settings/DownloadSection.h"
+
 #include <mutex>
 #include <string>
-
-inline constexpr const char* kDefaultServerHost = "download.brindlex.example";
 
 class CDownloadSettings {
 public:
@@ -14,9 +13,11 @@ public:
     // Deletes the shared settings; a later Instance() starts from the defaults again.
     static void DestroyInstance();
 
-    // Reads section "Download" of the settings file at `configPath`. Keys that are missing keep their defaults;
-    // a host that is not a plain host name (with optional port) is ignored. Always true.
-    bool Load(const std::wstring& configPath);
+    // Reads section "Download" of the settings file at `configPath` (ReadDownloadSection). Keys that are
+    // missing keep their values. A server host that cannot be used, or a file that exists but cannot be read,
+    // leaves the host as it was: false then, with `fallbackNote` (if given) set to the line that says so
+    // (HostFallbackNote); true otherwise.
+    bool Load(const std::wstring& configPath, std::string* fallbackNote = nullptr);
     // The manifest address for this machine's architecture, as UTF-8.
     std::string GetManifestUrl(bool x64) const;
 
@@ -35,5 +36,5 @@ private:
     std::string caBundle_;
 };
 
-// True when `host` is a host name or IPv4 address with an optional ":port", and nothing else.
+// True when `host` can be the server host (ServerHostFault gives no reason).
 bool IsPlainHost(const std::string& host);

@@ -5,6 +5,7 @@
 #include "platform/CrashDump.h"
 #include "platform/Folders.h"
 #include "platform/Registry.h"
+#include "settings/DownloadSection.h"
 
 #include <cstdio>
 #include <curl/curl.h>
@@ -78,10 +79,16 @@ void InitializeProcess()
 {
     CInstallPublic* context = CInstallPublic::Instance();
     GetDownloadsDir();
-    // The defaults stand in for settings that cannot be read, as for a missing file; the reason goes to the
-    // error stream.
-    if (!context->LoadConfig(GetExecutableFolder()))
-        std::fprintf(stderr, "restorix-setup: %s\n", context->configError.c_str());
+    // The defaults stand in for settings that cannot be read, as for a missing file, and the built-in download
+    // server for a server host that cannot be used; the reason goes to the error stream, on one line.
+    bool read = context->LoadConfig(GetExecutableFolder());
+    _tagDownloadSection download = ReadDownloadSection(context->configPath);
+    std::string note = HostFallbackNote(download, context->configPath,
+                                        download.serverHost.empty() ? kDefaultServerHost : download.serverHost);
+    if (note.empty() && !read)
+        note = context->configError;
+    if (!note.empty())
+        std::fprintf(stderr, "restorix-setup: %s\n", note.c_str());
     SetProcessDpiUnaware();
 }
 

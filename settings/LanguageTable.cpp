@@ -9,6 +9,7 @@
 #include "settings/MessageCatalogue.h"
 #include "settings/ProfileSection.h"
 
+#include <algorithm>
 #include <locale>
 #include <optional>
 #include <utility>
@@ -78,6 +79,46 @@ void CLanguageTable::ParseLanguageList(const std::string& bytes)
         }
         displayNames.emplace(display, code);
     }
+}
+
+std::vector<std::string> CLanguageTable::LanguageListFaults(const std::string& bytes)
+{
+    std::vector<std::string> faults;
+    const size_t read = kListBufferBytes - 1;
+    // What the reader takes of the file: the first bytes up to the first NUL.
+    std::string text = bytes.substr(0, std::min(bytes.size(), read));
+    text = text.substr(0, text.find('\0'));
+    size_t bareLineFeeds = 0, firstBare = 0, line = 1;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n')
+            continue;
+        if ((i == 0 || text[i - 1] != '\r') && bareLineFeeds++ == 0)
+            firstBare = line;
+        ++line;
+    }
+    if (bareLineFeeds)
+        faults.push_back(std::to_string(bareLineFeeds) + " line(s) end with LF alone, the first line " +
+                         std::to_string(firstBare) + "; the program reads only lines that end with CR LF " +
+                         "(save the file with Windows line ends)");
+    if (bytes.size() > read) {
+        size_t cutLine = 1 + static_cast<size_t>(std::count(bytes.begin(), bytes.begin() + read, '\n'));
+        faults.push_back("the file has " + std::to_string(bytes.size()) + " bytes; the program reads only the first " +
+                         std::to_string(read) + ", so the list is cut in line " + std::to_string(cutLine));
+    }
+    size_t lastEnd = text.rfind("\r\n");
+    if (bytes.size() <= read && !bareLineFeeds && lastEnd != std::string::npos && lastEnd + 2 < text.size())
+        faults.push_back("the last line does not end with CR LF, so the program does not read it");
+    size_t nul = bytes.find('\0');
+    if (nul != std::string::npos && nul < read)
+        faults.push_back("a NUL byte at offset " + std::to_string(nul) +
+                         " ends the text there (is the file UTF-16? the program reads UTF-8)");
+    CLanguageTable table;
+    table.ParseLanguageList(bytes);
+    if (table.displayNames.empty())
+        faults.push_back("the program reads no language from it (after the first line, lines of "
+                         "\"name=code\" or \"name=code=installer language\", each ending with CR LF), so the setup "
+                         "window offers no language");
+    return faults;
 }
 
 void CLanguageTable::SelectCatalog(const std::string& code, const std::wstring& folder)

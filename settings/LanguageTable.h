@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <vector>
 
 class CLanguageTable {
 public:
@@ -22,6 +23,11 @@ public:
     bool ReadLanguageListFile(const std::wstring& path, std::string* error = nullptr);
     // Parses the bytes of a language list (at most the first 1,023 are read) into the two maps.
     void ParseLanguageList(const std::string& bytes);
+    // What keeps the language list `bytes` from giving the languages its author wrote, as ParseLanguageList
+    // reads it: lines that end with LF alone, a file longer than the 1,023 bytes read, a last line without
+    // its CR LF, a NUL byte that ends the text early, and a list that gives no language at all. One line each, in that order; empty when
+    // the list is read as written.
+    static std::vector<std::string> LanguageListFaults(const std::string& bytes);
     // Makes the catalogue of `code` (domain `code`, locale "<code>.UTF-8") below `folder` the process's
     // global locale. An empty code does nothing. When the catalogue cannot be read (a damaged file, a code
     // that names no locale, a catalogue that is no regular file or larger than kMaxCatalogBytes) no catalogue

@@ -3,7 +3,10 @@
 #include "common/TextHelpers.h"
 #include "setup_window/CatalogCheck.h"
 #include "platform/RegularFile.h"
+#include "settings/DownloadSection.h"
+#include "settings/LanguageTable.h"
 #include "settings/MessageIds.h"
+#include "settings/ProfileSection.h"
 #include "setup_window/WindowFrame.h"
 #include "toolkit/UIDlgBuilder.h"
 #include "toolkit/UILabel.h"
@@ -213,6 +216,8 @@ public:
             CheckLayout(file);
         for (const char* image : kProgramImages)
             CheckImage("(program)", image);
+        CheckServerHost();
+        CheckLanguageList();
         CheckCatalogues();
         CheckTextFit();
         return findings_;
@@ -244,16 +249,44 @@ private:
             return;
         }
         std::string error;
+        std::string pictureFault;
         E_READ_FAULT fault = READ_OK;
-        cairo_surface_t* surface = DuiLib::CPaintManagerUI::LoadPngFile(path.string(), error, &fault);
+        cairo_surface_t* surface = DuiLib::CPaintManagerUI::LoadPngFile(path.string(), error, &fault, &pictureFault);
         if (surface)
             cairo_surface_destroy(surface);
         else if (fault == READ_MISSING)
             Add(file, "image \"" + name + "\" does not exist");
         else if (fault == READ_OK)
-            Add(file, "image \"" + name + "\" is not a readable PNG file");
+            Add(file, "image \"" + name + "\" is " + pictureFault);
         else
             Add(file, "image \"" + name + "\" cannot be read: " + error);
+    }
+
+    // The program reads the settings file whatever it holds, and downloads from the built-in server when the
+    // server host it names cannot be used.
+    void CheckServerHost()
+    {
+        _tagDownloadSection section = ReadDownloadSection(Utf8ToWide((skin_ / "Config.ini").string()));
+        std::string instead = std::string("; the program would download from ") +
+                              (section.serverHost.empty() ? kDefaultServerHost : section.serverHost.c_str());
+        if (!section.readError.empty())
+            Add("Config.ini", "the settings file cannot be read: " + section.readError + instead);
+        else if (!section.hostFault.empty())
+            Add("Config.ini", section.hostFault + instead);
+    }
+
+    void CheckLanguageList()
+    {
+        std::string bytes;
+        std::string error;
+        E_READ_FAULT fault = ReadRegularFile((skin_ / "Language.ini").string(), kMaxProfileFileBytes, bytes, error);
+        if (fault == READ_MISSING)
+            Add("Language.ini", "the file is missing, so the setup window offers no language");
+        else if (fault != READ_OK)
+            Add("Language.ini", "the language list cannot be read: " + error);
+        else
+            for (const std::string& message : CLanguageTable::LanguageListFaults(bytes))
+                Add("Language.ini", message);
     }
 
     void CheckLayout(const std::string& file)

@@ -1,6 +1,7 @@
 // CPaintManagerUI: the control tree of one window, its resources, painting and input routing.
 #include "toolkit/UIManager.h"
 
+#include "common/PngHeader.h"
 #include "common/TextHelpers.h"
 #include "platform/Folders.h"
 #include "toolkit/UICombo.h"
@@ -521,12 +522,18 @@ const TImageInfo* CPaintManagerUI::GetImage(const std::wstring& file)
     auto it = m_images.find(file);
     if (it != m_images.end())
         return &it->second;
-    if (!IsSafeResourceName(file))
+    if (m_imageFaults.count(file))
         return nullptr;
+    if (!IsSafeResourceName(file)) {
+        m_imageFaults.emplace(file, WideToUtf8(file) + ": lies outside the skin folder");
+        return nullptr;
+    }
     std::string error;
     cairo_surface_t* surface = LoadPngFile(WideToUtf8(GetResourcePath() + file), error);
-    if (!surface)
+    if (!surface) {
+        m_imageFaults.emplace(file, error);
         return nullptr;
+    }
     TImageInfo info;
     info.surface = surface;
     info.nX = cairo_image_surface_get_width(surface);
@@ -553,7 +560,8 @@ cairo_status_t ReadPngBytes(void* closure, unsigned char* data, unsigned int len
 
 } // namespace
 
-cairo_surface_t* CPaintManagerUI::LoadPngFile(const std::string& path, std::string& error, E_READ_FAULT* readFault)
+cairo_surface_t* CPaintManagerUI::LoadPngFile(const std::string& path, std::string& error, E_READ_FAULT* readFault,
+                                              std::string* pictureFault)
 {
     std::string bytes;
     E_READ_FAULT fault = ReadRegularFile(path, kMaxImageBytes, bytes, error);
@@ -561,12 +569,26 @@ cairo_surface_t* CPaintManagerUI::LoadPngFile(const std::string& path, std::stri
         *readFault = fault;
     if (fault != READ_OK)
         return nullptr;
+    auto refuse = [&](const std::string& why, const std::string& detail) -> cairo_surface_t* {
+        if (pictureFault)
+            *pictureFault = why;
+        error = path + ": " + why + (detail.empty() ? "" : " (" + detail + ")");
+        return nullptr;
+    };
+    // The header tells the decoded size; a picture too large to hold is refused before it is decoded.
+    _tagPngHeader header;
+    std::string headerFault;
+    if (!ReadPngHeader(bytes, header, headerFault))
+        return refuse("not a readable PNG file", headerFault);
+    std::string sizeFault = PictureSizeFault(header);
+    if (!sizeFault.empty())
+        return refuse(sizeFault, "");
     _tagPngSource source{&bytes, 0};
     cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(&ReadPngBytes, &source);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        error = path + ": not a readable PNG file (" + cairo_status_to_string(cairo_surface_status(surface)) + ")";
+        std::string status = cairo_status_to_string(cairo_surface_status(surface));
         cairo_surface_destroy(surface);
-        return nullptr;
+        return refuse("not a readable PNG file", status);
     }
     return surface;
 }

@@ -180,16 +180,22 @@ public:
     void SetDefaultFontColor(DWORD c) { m_dwDefaultFontColor = c; }
     DWORD GetDefaultDisabledColor() const { return m_dwDefaultDisabledColor; }
     void SetDefaultDisabledColor(DWORD c) { m_dwDefaultDisabledColor = c; }
-    // The PNG image `file` below the resource path, loaded once and cached; null when it cannot be read or
-    // the name leaves the resource folder (an absolute name or a ".." component).
+    // The PNG image `file` below the resource path, loaded once and cached; null when it cannot be read, is
+    // refused (LoadPngFile) or the name leaves the resource folder (an absolute name or a ".." component). A
+    // file that gave no image is not read again by this manager; GetImageFaults says why it gave none.
     const TImageInfo* GetImage(const std::wstring& file);
+    // The images GetImage could not give, by file name, each with its one-line reason naming the file.
+    const std::map<std::wstring, std::string>& GetImageFaults() const { return m_imageFaults; }
     // A PNG file larger than this is refused unread.
     static constexpr size_t kMaxImageBytes = 16 << 20;
-    // Decodes the PNG file at `path` (UTF-8) when it is a regular file of at most kMaxImageBytes. Returns a new
-    // image surface the caller destroys, or null with `error` naming the file and the fault; `readFault`, when
-    // given, receives the reading's outcome (READ_OK when the file was read but is no PNG). Any thread.
+    // Decodes the PNG file at `path` (UTF-8) when it is a regular file of at most kMaxImageBytes whose header
+    // (ReadPngHeader) gives sides of at most kMaxPictureSide: a larger picture is refused before decoding.
+    // Returns a new image surface the caller destroys, or null with `error` naming the file and the fault.
+    // `readFault`, when given, receives the reading's outcome (READ_OK when the file was read but gave no
+    // picture); `pictureFault`, when given and the file was read, receives why it gave none without the file's
+    // name ("not a readable PNG file", "20000 x 20000 pixels, more than …"). Any thread.
     static cairo_surface_t* LoadPngFile(const std::string& path, std::string& error,
-                                        E_READ_FAULT* readFault = nullptr);
+                                        E_READ_FAULT* readFault = nullptr, std::string* pictureFault = nullptr);
 
     // ---- Messages and painting --------------------------------------------------------------------------
     // The window's messages pass through here first; true when handled (lRes then holds the result).
@@ -248,6 +254,7 @@ private:
     int m_defaultFontId = -1;
     TFontInfo m_builtinFont;
     std::map<std::wstring, TImageInfo> m_images;
+    std::map<std::wstring, std::string> m_imageFaults;
     cairo_surface_t* m_backBuffer = nullptr;
     // The window memory m_backBuffer paints into, or null when it is a picture of its own.
     BYTE* m_backBufferPixels = nullptr;

@@ -7,6 +7,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,6 +94,41 @@ TEST(ProcessShell, StartUpLoadsTheSettingsAndProgramFolder)
                   return ok && !CInstallPublic::Existing() ? 0 : 1;
               }),
               0);
+}
+
+// Start-up with a skin whose settings give no usable server host: one line on the error stream says why the
+// built-in host stands in; a usable host says nothing.
+TEST(ProcessShell, StartUpSaysWhyTheBuiltInServerHostStandsIn)
+{
+    rsxtest::CIsolatedUser user;
+    struct {
+        const char* what;
+        std::string config;
+        std::string said;  // after "restorix-setup: <skin>Config.ini"
+    } cases[] = {
+        {"usable host", "[Download]\r\nserver_host=[::1]:8443\r\n", ""},
+        {"port out of range", "[Download]\r\nserver_host=127.0.0.1:70000\r\n",
+         ": server_host \"127.0.0.1:70000\" cannot be used: the port 70000 is not from 1 to 65535; using "
+         "download.brindlex.example instead\n"},
+        {"settings too large to read", "[Download]\r\nserver_host=127.0.0.1:8443\r\n" + std::string(1 << 20, ';'),
+         ": larger than 1048576 bytes; using download.brindlex.example instead\n"},
+    };
+    for (const auto& c : cases) {
+        rsxtest::CTempFolder skin;
+        rsxtest::WriteFile(skin.Folder() + "Config.ini", c.config);
+        std::string errors = skin.Folder() + "errors";
+        EXPECT_EQ(InChild([&] {
+                      int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                      dup2(fd, 2);
+                      SetSkinFolderOverride(skin.WFolder());
+                      InitializeProcess();
+                      ShutdownProcess({});
+                      return 0;
+                  }),
+                  0);
+        EXPECT_EQ(rsxtest::ReadFile(errors), c.said.empty() ? "" : "restorix-setup: " + skin.Folder() + "Config.ini" + c.said)
+            << c.what;
+    }
 }
 
 TEST(ProcessShell, CompatibilityMarkOnlyInAnExistingKey)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds one libFuzzer target with clang (ASan and UBSan) from its sources and runs it for a bounded time.
 # Usage: run-fuzz.sh SOURCE_DIR WORK_DIR SECONDS [TARGET]; TARGET is manifest (the default), layout, profile,
-# catalogue, progress or signature. Exits 77 (skipped) when clang or libFuzzer is missing.
+# catalogue, progress, signature or png. Exits 77 (skipped) when clang or libFuzzer is missing.
 set -euo pipefail
 src=$1 work=$2 seconds=${3:-20} target=${4:-manifest}
 clangxx=$(command -v clang++ || true)
@@ -9,7 +9,7 @@ clangxx=$(command -v clang++ || true)
 compiler=("$clangxx")
 if ccache=$(command -v ccache); then compiler=("$ccache" "$clangxx"); fi
 
-common=("$src/common/TextHelpers.cpp" "$src/common/PathHelpers.cpp" "$src/common/FileHelpers.cpp")
+common=("$src/common/TextHelpers.cpp" "$src/common/PathHelpers.cpp" "$src/common/FileHelpers.cpp" "$src/common/PngHeader.cpp")
 flags=() libs=() extra=() max_len=4096
 seed() { printf -- "$2" > "$work/corpus/$1"; }
 mkdir -p "$work/corpus"
@@ -64,6 +64,13 @@ signature)
   libs=(-lcrypto)
   seed seed1 'payload\x30\x03\x02\x01\x00\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x05~Module signature appended~\n'
   seed seed2 '~Module signature appended~\n'
+  ;;
+png)
+  sources=("$src/tests/common/fuzz/PngHeaderFuzz.cpp" "$src/common/PngHeader.cpp")
+  # Seeds: the shipped skin's pictures (only their first bytes matter) and a header of the largest size taken.
+  for picture in "$src"/skin_anima/Main.png "$src"/skin_anima/Sigh.png; do head -c 64 "$picture" > "$work/corpus/$(basename "$picture")"; done
+  seed seed1 '\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x00\x20\x00\x00\x00\x20\x00\x08\x06\x00\x00\x00\x00\x00\x00\x00'
+  max_len=256
   ;;
 *)
   echo "unknown fuzz target '$target'"; exit 2

@@ -1,6 +1,7 @@
 // Every file of a skin is read only as a regular file of a bounded size: a FIFO, a link to a device, a folder
 // or an oversized file under a skin file's name gives a clear error that names the file, through each
 // command that reads it, and never a hang or an abort.
+#include "tests/support/PngFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +109,59 @@ TEST(HostileSkinFiles, DeeplyNestedLayout)
     EXPECT_EQ(render.exitCode, 1) << render.err;
     EXPECT_NE(render.err.find("Deep.xml"), std::string::npos) << render.err;
     EXPECT_NE(render.err.find("nested more than 128 levels"), std::string::npos) << render.err;
+}
+
+// A picture's size comes from its PNG header: one larger than 8192 pixels on a side is refused before it is
+// decoded (a 20000 x 20000 picture is a few hundred kilobytes on disk and 1.6 GB decoded), by every reader of
+// pictures, with a reason that names the file and its size; one of 8192 pixels is still taken.
+TEST(HostileSkinFiles, PicturesTooLargeToDecode)
+{
+    struct _tagCase {
+        const char* what;
+        const char* picture;  // below the skin folder
+        std::uint32_t width, height;
+        std::function<std::vector<std::string>(const std::string& skin, const std::string& out)> args;
+        int exitCode;
+        const char* said;  // in the output; empty: no word of the picture's size
+    };
+    auto checkSkin = [](const std::string& s, const std::string&) { return std::vector<std::string>{"check-skin", s}; };
+    auto render = [](const std::string& s, const std::string& out) {
+        return std::vector<std::string>{"render", s, "MainUI.xml", out + "main.png"};
+    };
+    auto effect = [](const std::string& s, const std::string& out) {
+        return std::vector<std::string>{"effect", "2", s + "/Download_Pic1.png", out + "frames"};
+    };
+    auto effectInWindow = [](const std::string& s, const std::string& out) {
+        return std::vector<std::string>{"effect", "2", s + "/Download_Pic1.png", out + "frames", "--in-window",
+                                        "--skin", s};
+    };
+    const _tagCase cases[] = {
+        {"check-skin, 20000 x 20000", "Sigh.png", 20000, 20000, checkSkin, 1,
+         "(program): image \"Sigh.png\" is 20000 x 20000 pixels, more than the 8192 x 8192 a picture may have"},
+        {"check-skin, too wide", "Sigh.png", 8193, 16, checkSkin, 1, "image \"Sigh.png\" is 8193 x 16 pixels"},
+        {"check-skin, too tall", "Sigh.png", 16, 8193, checkSkin, 1, "image \"Sigh.png\" is 16 x 8193 pixels"},
+        {"check-skin, widest taken", "Sigh.png", 8192, 16, checkSkin, 0, ""},
+        {"check-skin, picture of a layout", "Main.png", 20000, 20000, checkSkin, 1,
+         "MainUI.xml: image \"Main.png\" is 20000 x 20000 pixels"},
+        {"render", "Main.png", 20000, 20000, render, 0, "Main.png: 20000 x 20000 pixels, more than the 8192 x 8192"},
+        {"effect", "Download_Pic1.png", 20000, 20000, effect, 1, "Download_Pic1.png: 20000 x 20000 pixels"},
+        {"effect in the window", "Download_Pic1.png", 20000, 20000, effectInWindow, 1,
+         "Download_Pic1.png: 20000 x 20000 pixels"},
+    };
+    rsxtest::CIsolatedUser user;
+    for (const auto& c : cases) {
+        rsxtest::CTempFolder folder;
+        std::string skin = folder.Folder() + "skin";
+        fs::copy(kShippedSkin, skin, fs::copy_options::recursive);
+        ASSERT_TRUE(rsxtest::WriteBlackPng(skin + "/" + c.picture, c.width, c.height)) << c.what;
+        rsxtest::ProgramRun run = rsxtest::RunTool(c.args(skin, folder.Folder()));
+        std::string said = run.out + run.err;
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.what << ": " << said;
+        if (*c.said)
+            EXPECT_NE(said.find(c.said), std::string::npos) << c.what << ": " << said;
+        else
+            EXPECT_EQ(said.find("pixels"), std::string::npos) << c.what << ": " << said;
+    }
 }
 
 } // namespace

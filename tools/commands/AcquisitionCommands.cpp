@@ -54,6 +54,15 @@ std::wstring ConfigOfSkin(const std::string& skinDir, std::string& error)
     return config;
 }
 
+// Loads the skin's download settings; a server host that cannot be used is named on standard error with
+// the host used in its place.
+void LoadDownloadSettings(const std::wstring& config)
+{
+    std::string note;
+    if (!CDownloadSettings::Instance()->Load(config, &note))
+        std::cerr << "restorix-tool: " << note << '\n';
+}
+
 int RunManifest(const std::vector<std::string>& args)
 {
     if (args.size() != 1)
@@ -121,7 +130,7 @@ int RunDownload(const std::vector<std::string>& args)
     if (config.empty())
         return ToolFail(error);
     CInstallPublic::Instance()->LoadConfigFile(config);
-    CDownloadSettings::Instance()->Load(config);
+    LoadDownloadSettings(config);
     const std::string manifestUrl = CDownloadSettings::Instance()->GetManifestUrl(IsNative64BitSystem());
     const std::wstring downloads = GetDownloadsDir();
     if (downloads.empty())
@@ -231,7 +240,7 @@ int RunCheckServer(const std::vector<std::string>& args)
     std::wstring config = ConfigOfSkin(args[0], error);
     if (config.empty())
         return ToolFail(error);
-    CDownloadSettings::Instance()->Load(config);
+    LoadDownloadSettings(config);
     CFindings findings;
     CheckServedManifest(CDownloadSettings::Instance()->GetManifestUrl(false), findings);
     CheckServedManifest(CDownloadSettings::Instance()->GetManifestUrl(true), findings);

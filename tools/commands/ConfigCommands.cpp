@@ -3,6 +3,7 @@
 #include "common/FileHelpers.h"
 #include "common/TextHelpers.h"
 #include "platform/RegularFile.h"
+#include "settings/DownloadSection.h"
 #include "settings/LanguageTable.h"
 #include "tools/Json.h"
 #include "tools/ToolCommand.h"
@@ -53,12 +54,18 @@ int RunConfig(const std::vector<std::string>& args)
     CInstallPublic context;
     if (!context.LoadConfigFile(skin + L"Config.ini"))
         return ToolFail(context.configError);
+    _tagDownloadSection download = ReadDownloadSection(skin + L"Config.ini");
+    std::string serverHost = download.serverHost.empty() ? kDefaultServerHost : download.serverHost;
+    std::string note = HostFallbackNote(download, skin + L"Config.ini", serverHost);
+    if (!note.empty())
+        std::cerr << "restorix-tool: " << note << '\n';
     std::cout << "{\n"
               << "  \"defaultDirName\": " << JsonString(context.defaultDirName) << ",\n"
               << "  \"defaultExeName\": " << JsonString(context.defaultExeName) << ",\n"
               << "  \"licenseLink\": " << JsonString(context.licenseLink) << ",\n"
               << "  \"privacyLink\": " << JsonString(context.privacyLink) << ",\n"
-              << "  \"installNetframe\": " << JsonString(context.installNetframe) << ",\n";
+              << "  \"installNetframe\": " << JsonString(context.installNetframe) << ",\n"
+              << "  \"serverHost\": " << JsonString(serverHost) << ",\n";
     PrintPairs("configExtras", context.configExtras, true);
     std::cout << "}\n";
     return 0;

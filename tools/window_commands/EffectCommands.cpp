@@ -23,24 +23,21 @@
 
 namespace {
 
-constexpr int kMaxSide = 8192;
 constexpr int kSheetWidth = 1600;
 
-// Reads a PNG into premultiplied BGRA words; false with a message when it cannot.
+// Reads a PNG into premultiplied BGRA words through the skin's picture loader (the same size bounds as a skin
+// picture); false with a message naming the file when it cannot.
 bool LoadPicture(const std::string& path, std::vector<std::uint32_t>& pixels, int& width, int& height,
                  std::string& error)
 {
-    cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
-    if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
-        error = "cannot read '" + path + "' as a PNG picture: " + cairo_status_to_string(cairo_surface_status(png));
-        cairo_surface_destroy(png);
+    cairo_surface_t* png = DuiLib::CPaintManagerUI::LoadPngFile(path, error);
+    if (!png)
         return false;
-    }
     width = cairo_image_surface_get_width(png);
     height = cairo_image_surface_get_height(png);
-    if (width < kMinEffectSide || height < kMinEffectSide || width > kMaxSide || height > kMaxSide) {
+    if (width < kMinEffectSide || height < kMinEffectSide) {
         error = "'" + path + "' is " + std::to_string(width) + " x " + std::to_string(height) +
-                " pixels; sides must be " + std::to_string(kMinEffectSide) + " to " + std::to_string(kMaxSide);
+                " pixels; sides must be at least " + std::to_string(kMinEffectSide);
         cairo_surface_destroy(png);
         return false;
     }
@@ -150,8 +147,12 @@ int RunEffectInWindow(long number, const std::string& picturePath, const std::fi
 {
     std::error_code ec;
     std::filesystem::path picture = std::filesystem::absolute(picturePath, ec);
-    if (!std::filesystem::is_regular_file(picture, ec))
-        return ToolFail("cannot read '" + picturePath + "'");
+    // The window would show a picture it cannot load as nothing at all.
+    std::string loadError;
+    cairo_surface_t* loaded = CPaintManagerUI::LoadPngFile(picture.string(), loadError);
+    if (!loaded)
+        return ToolFail(loadError);
+    cairo_surface_destroy(loaded);
     std::wstring resources, layout;
     std::filesystem::path imageName;
     if (skinDir.empty()) {

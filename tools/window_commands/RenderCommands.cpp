@@ -102,6 +102,9 @@ int RunRender(const std::vector<std::string>& args)
             icon->SetBkImage(image);
     if (!pm.SaveToPng(args[2]))
         return ToolFail("cannot write '" + args[2] + "'");
+    // The program leaves out a picture it cannot load; the review says which and why.
+    for (const auto& [file, why] : pm.GetImageFaults())
+        std::cerr << "restorix-tool: warning: picture not drawn: " << why << '\n';
     std::cout << args[2] << ": " << size.cx << " x " << size.cy << '\n';
     return 0;
 }
