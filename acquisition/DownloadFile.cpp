@@ -3,18 +3,15 @@
 #include "acquisition/Manifest.h"
 #include "acquisition/TransferSecurity.h"
 #include "common/FileHelpers.h"
+#include "platform/FileAccess.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -59,51 +56,6 @@ struct CurlCleanup {
 };
 using CurlHandle = std::unique_ptr<CURL, CurlCleanup>;
 
-// A file descriptor with one owner.
-class CUniqueFd {
-public:
-    explicit CUniqueFd(int fd = -1) : fd_(fd) {}
-    ~CUniqueFd() { Close(); }
-    CUniqueFd(const CUniqueFd&) = delete;
-    CUniqueFd& operator=(const CUniqueFd&) = delete;
-    int Get() const { return fd_; }
-    void Reset(int fd)
-    {
-        Close();
-        fd_ = fd;
-    }
-    // False when closing reported an error: a write the file system had accepted did not land after all.
-    bool Close()
-    {
-        if (fd_ < 0)
-            return true;
-        int rc = ::close(fd_);
-        fd_ = -1;
-        return rc == 0;
-    }
-
-private:
-    int fd_;
-};
-
-// Writes all `count` bytes; returns how many landed. Fewer only when a write failed (errno tells why).
-size_t WriteAll(int fd, const char* data, size_t count)
-{
-    size_t done = 0;
-    while (done < count) {
-        ssize_t put = ::write(fd, data + done, count - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            if (put == 0)
-                errno = ENOSPC;
-            break;
-        }
-        done += static_cast<size_t>(put);
-    }
-    return done;
-}
-
 // How an attempt ended: the part file holds the whole segment, or the failure to count (CURLE_OK: none, the
 // attempt stored data and the next one resumes).
 struct _tagAttemptEnd {
@@ -121,7 +73,9 @@ public:
     _tagAttemptEnd Run();
 
 private:
-    // The part file's size, capped to the segment (a longer file is cut back to it); -1 when it cannot be.
+    // Opens the part file for appending and answers its size, capped to the segment (a longer file is cut back
+    // to it); -1 when it cannot be. Links are never followed: anything but a regular file at the part file's name
+    // (a link planted between attempts, a FIFO) is removed and the segment starts again from nothing.
     int64_t PreparePartFile();
     void SetOptions(const char* range);
     // The response starts at the byte asked for and carries the file's bytes as they are (no content encoding
@@ -136,7 +90,7 @@ private:
 
     CDownloadFile& job_;
     CurlHandle handle_;
-    CUniqueFd part_;
+    CPlatformFile part_;
     uint64_t requestFirst_ = 0;
     std::string contentRange_;
     std::string contentEncoding_;
@@ -294,10 +248,17 @@ void CDownloadFile::RunAttempt()
 
 int64_t CSegmentAttempt::PreparePartFile()
 {
-    int64_t inFile = std::max<int64_t>(GetFileSize(job_.partPath), 0);
+    E_OPEN_FAULT opened = part_.OpenForAppending(job_.partPath);
+    if (opened == OPEN_NOT_REGULAR && RemoveFile(job_.partPath))
+        opened = part_.OpenForAppending(job_.partPath);
+    if (opened != OPEN_OK) {
+        job_.lastWriteError = part_.ErrorNumber();
+        return -1;
+    }
+    int64_t inFile = part_.Size();
     // More than the segment would spill into the next one at the merge: keep only the segment's bytes.
     if (inFile > job_.segmentLength) {
-        if (::truncate(NativePath(job_.partPath).c_str(), job_.segmentLength) != 0)
+        if (!part_.Truncate(job_.segmentLength))
             return -1;
         inFile = job_.segmentLength;
     }
@@ -323,12 +284,6 @@ _tagAttemptEnd CSegmentAttempt::Run()
         return {true, CURLE_OK};
     if (job_.remoteSize == 0)
         return {false, CURLE_FAILED_INIT};
-    part_.Reset(::open(NativePath(job_.partPath).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
-    struct stat info {};
-    if (part_.Get() < 0 || ::fstat(part_.Get(), &info) != 0 || info.st_size != inFile) {
-        job_.lastWriteError = part_.Get() < 0 ? errno : EIO;
-        return {false, CURLE_WRITE_ERROR};
-    }
 
     const uint64_t segmentFirst = static_cast<uint64_t>(job_.segmentUnit) * job_.segmentIndex;
     requestFirst_ = segmentFirst + job_.alreadyInFile;
@@ -340,12 +295,11 @@ _tagAttemptEnd CSegmentAttempt::Run()
         code = curl_easy_perform(handle_.get());
 
     // The segment is done when its part file holds exactly its bytes, whatever the transfer said.
-    bool closed = part_.Close();
-    if (!closed && !writeFailed_) {
+    int64_t held = std::max<int64_t>(part_.Size(), 0);
+    if (!part_.Close() && !writeFailed_) {
         writeFailed_ = true;
-        job_.lastWriteError = errno;
+        job_.lastWriteError = EIO;
     }
-    int64_t held = std::max<int64_t>(GetFileSize(job_.partPath), 0);
     job_.received = static_cast<uint32_t>(std::min<int64_t>(held, job_.segmentLength));
     if (!writeFailed_ && held == job_.segmentLength)
         return {true, CURLE_OK};
@@ -436,12 +390,12 @@ size_t CSegmentAttempt::WriteRule(char* data, size_t size, size_t count, void* s
     if (!attempt->responseAccepted_ || job.stopFlag || have >= job.segmentLength)
         return 0;
     size_t wanted = std::min<size_t>(size * count, job.segmentLength - have);
-    size_t written = WriteAll(attempt->part_.Get(), data, wanted);
+    size_t written = attempt->part_.WriteSome(data, wanted);
     job.received = have + static_cast<uint32_t>(written);
     if (written < wanted) {
         // Out of space or another write error: the attempt fails rather than count bytes that never landed.
         attempt->writeFailed_ = true;
-        job.lastWriteError = errno;
+        job.lastWriteError = attempt->part_.ErrorNumber();
         return 0;
     }
     job.failures = 0;

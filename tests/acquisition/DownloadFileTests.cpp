@@ -12,8 +12,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace acqtest;
 
@@ -346,4 +349,47 @@ TEST_F(AcquisitionDownloadFile, ContentEncodingNobodyAskedForFailsTheAttempt)
     EXPECT_EQ(watch.Errors(), std::vector<int>{61});  // CURLE_BAD_CONTENT_ENCODING
     EXPECT_FALSE(job.IsDone());
     EXPECT_EQ(GetFileSize(Utf8ToWide(Part(Target(name), 0))), 0);
+}
+
+// Something else put at a part file's name between two attempts is never written through: the next attempt
+// removes it and starts the segment again from nothing, and nothing outside the Downloads folder changes.
+TEST_F(AcquisitionDownloadFile, PartFileReplacedBetweenAttemptsIsRemovedNotWrittenThrough)
+{
+    struct _tagRow {
+        const char* what;
+        std::function<void(const std::string& part, const std::string& outside)> plant;
+    };
+    const _tagRow rows[] = {
+        {"a link to a file outside", [](const std::string& part, const std::string& outside) {
+             ASSERT_EQ(symlink(outside.c_str(), part.c_str()), 0);
+         }},
+        {"a FIFO", [](const std::string& part, const std::string&) { ASSERT_EQ(mkfifo(part.c_str(), 0600), 0); }},
+    };
+    CDownloadFile::SetAttemptTimeLimit(2);
+    for (const _tagRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string name = UniqueName("planted") + ".run";
+        const uint32_t size = 300000;
+        std::string outside = user_->Root() + "/" + name + ".outside";
+        WriteFile(outside, "not the download's bytes");
+        CDownloadFile job(FaultUrl("stall/300000/" + name), Target(name));
+        job.Setup(0, size, size);
+        CJobWatch watch(job);
+        ASSERT_TRUE(job.Start());
+        // The first attempt has stored some bytes and now waits on a silent server.
+        std::string part = Part(Target(name), 0);
+        while (GetFileSize(Utf8ToWide(part)) <= 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(unlink(part.c_str()), 0);
+        row.plant(part, outside);
+        ASSERT_TRUE(watch.WaitEnd());
+        EXPECT_EQ(watch.Finished(), 1);
+        EXPECT_EQ(ReadFile(outside), "not the download's bytes");
+        struct stat info {};
+        ASSERT_EQ(lstat(part.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(Sha256(ReadFile(part)), Sha256(PatternBytes(0, size)));
+        EXPECT_EQ(FaultRanges(name), (std::vector<std::string>{"bytes=0-299999", "bytes=0-299999"}));
+    }
+    CDownloadFile::SetAttemptTimeLimit(180);
 }
