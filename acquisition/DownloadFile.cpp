@@ -61,6 +61,7 @@ using CurlHandle = std::unique_ptr<CURL, CurlCleanup>;
 struct _tagAttemptEnd {
     bool done = false;
     int failure = CURLE_OK;
+    int64_t retryAfter = 0;  // seconds the server asked to wait before the next request (503 or 429)
 };
 
 } // namespace
@@ -83,6 +84,9 @@ private:
     bool ResponseAcceptable();
     // Whether the response carries a content encoding other than none ("identity").
     bool ResponseEncoded() const;
+    // The seconds a 503 or 429 answer asked the client to wait (Retry-After, in seconds or as a date); 0 for
+    // none.
+    int64_t RetryAfter() const;
 
     static size_t WriteRule(char* data, size_t size, size_t count, void* self);
     static size_t HeaderRule(char* data, size_t size, size_t count, void* self);
@@ -116,7 +120,7 @@ CDownloadFile::~CDownloadFile()
 {
     std::lock_guard<std::mutex> guard(threadLock);
     if (worker.joinable()) {
-        stopFlag = true;
+        RaiseStop();
         worker.join();
     }
     Release();
@@ -153,13 +157,26 @@ bool CDownloadFile::Stop()
     if (!worker.joinable())
         return false;
     state = SegmentState::Stopped;
-    stopFlag = true;
+    RaiseStop();
     worker.join();
     Release();
     return true;
 }
 
-void CDownloadFile::Release() { stopFlag = true; }
+void CDownloadFile::Release() { RaiseStop(); }
+
+void CDownloadFile::RaiseStop()
+{
+    std::lock_guard<std::mutex> guard(waitLock);
+    stopFlag = true;
+    waitWake.notify_all();
+}
+
+bool CDownloadFile::WaitUnlessStopped(std::chrono::milliseconds pause)
+{
+    std::unique_lock<std::mutex> lock(waitLock);
+    return !waitWake.wait_for(lock, pause, [this] { return stopFlag.load(); });
+}
 
 void CDownloadFile::GetProgress(double& percent, double& speedOut, uint32_t& bytes)
 {
@@ -240,10 +257,17 @@ void CDownloadFile::RunAttempt()
         end = attempt.Run();
     }
     // The transfer is freed and the part file closed before anyone hears how the attempt ended.
-    if (end.done)
+    if (end.done) {
         FinishDone();
-    else if (end.failure != CURLE_OK)
-        FailAttempt(end.failure);
+        return;
+    }
+    if (end.failure == CURLE_OK)
+        return;
+    // A server that asked for a pause gets it before the answer counts as a failure; a stop ends the pause,
+    // and then nothing is counted.
+    if (end.retryAfter > 0 && !WaitUnlessStopped(std::chrono::seconds(std::min<int64_t>(end.retryAfter, kMaxRetryAfterSeconds))))
+        return;
+    FailAttempt(end.failure);
 }
 
 int64_t CSegmentAttempt::PreparePartFile()
@@ -305,10 +329,10 @@ _tagAttemptEnd CSegmentAttempt::Run()
         return {true, CURLE_OK};
     if (writeFailed_)
         return {false, CURLE_WRITE_ERROR};
-    if (responseChecked_ && !responseAccepted_ && ResponseEncoded())
-        return {false, CURLE_BAD_CONTENT_ENCODING};
+    if (responseChecked_ && !responseAccepted_)
+        return {false, ResponseEncoded() ? CURLE_BAD_CONTENT_ENCODING : CURLE_RANGE_ERROR};
     if (code != CURLE_OK)
-        return {false, code};
+        return {false, code, RetryAfter()};
     // A clean end that stored nothing would otherwise be retried for ever; one that stored something resumes.
     return {false, held > inFile ? CURLE_OK : CURLE_PARTIAL_FILE};
 }
@@ -340,6 +364,16 @@ void CSegmentAttempt::SetOptions(const char* range)
     // a larger buffer only holds memory and makes no block larger.
     // An error status must not land in the part file as if it were the file's bytes.
     curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
+}
+
+int64_t CSegmentAttempt::RetryAfter() const
+{
+    long status = 0;
+    curl_easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &status);
+    curl_off_t seconds = 0;
+    if ((status != 503 && status != 429) || curl_easy_getinfo(handle_.get(), CURLINFO_RETRY_AFTER, &seconds) != CURLE_OK)
+        return 0;
+    return std::max<int64_t>(seconds, 0);
 }
 
 bool CSegmentAttempt::ResponseEncoded() const

@@ -13,10 +13,6 @@ namespace {
 
 using Holder = CSingletonHolder<CFStream>;
 
-// The later parts move into the target in steps of this size, each freed in its part once copied: the merge
-// needs room for the file and one step. Also the buffer's size where the system cannot copy directly.
-constexpr uint64_t kMergeStepBytes = 4 << 20;
-
 uint64_t SizeOrZero(const std::wstring& path)
 {
     int64_t size = GetFileSize(path);

@@ -12,6 +12,10 @@
 
 using MergedFiles = std::map<std::wstring, std::wstring>;
 
+// The later parts move into their target in steps of this size, each freed in its part once copied: a merge
+// needs room for the file and one step. Also the buffer's size where the system cannot copy directly.
+inline constexpr uint64_t kMergeStepBytes = 4 << 20;
+
 // Why a merge stopped short: the target it was joining, the system's error number (ENOSPC for a full disk,
 // EINVAL for a part that is no regular file) and the bytes of that target still to be joined. error 0: none.
 struct _tagMergeFault {

@@ -225,7 +225,7 @@ TEST_F(AcquisitionDownloadFile, WholeBodyAnsweredToALaterRangeIsRefused)
     EXPECT_EQ(headWatch.Finished(), 1);
     EXPECT_EQ(Sha256(ReadFile(Part(Target(name), 0))), Sha256(PatternBytes(0, 100000)));
     EXPECT_EQ(tailWatch.Finished(), 0);
-    EXPECT_EQ(tailWatch.Errors(), std::vector<int>{23});  // CURLE_WRITE_ERROR: the body was refused
+    EXPECT_EQ(tailWatch.Errors(), std::vector<int>{33});  // CURLE_RANGE_ERROR: the body was refused
     EXPECT_EQ(GetFileSize(Utf8ToWide(Part(Target(name), 1))), 0);
 }
 
@@ -392,4 +392,43 @@ TEST_F(AcquisitionDownloadFile, PartFileReplacedBetweenAttemptsIsRemovedNotWritt
         EXPECT_EQ(FaultRanges(name), (std::vector<std::string>{"bytes=0-299999", "bytes=0-299999"}));
     }
     CDownloadFile::SetAttemptTimeLimit(180);
+}
+
+// A server that asks for a pause (503 or 429 with Retry-After, in seconds or as a date) gets it: the next
+// attempt comes after the pause and finds the file, where attempts 50 ms apart would use up all three tries.
+TEST_F(AcquisitionDownloadFile, RetryAfterIsHonouredBeforeTheNextAttempt)
+{
+    for (const char* mode : {"pause503", "pause429", "pausedate"}) {
+        SCOPED_TRACE(mode);
+        std::string name = UniqueName(mode) + ".run";
+        CDownloadFile job(FaultUrl(std::string(mode) + "/5000/" + name), Target(name));
+        job.Setup(0, 5000, 5000);
+        CJobWatch watch(job);
+        ASSERT_TRUE(job.Start());
+        ASSERT_TRUE(watch.WaitEnd());
+        EXPECT_EQ(watch.Finished(), 1);
+        EXPECT_TRUE(watch.Errors().empty());
+        EXPECT_EQ(Sha256(ReadFile(Part(Target(name), 0))), Sha256(PatternBytes(0, 5000)));
+    }
+}
+
+// The pause for a server's Retry-After ends when the segment is stopped (the program ends), and a stopped
+// pause counts no failure.
+TEST_F(AcquisitionDownloadFile, StopEndsTheRetryAfterPause)
+{
+    std::string name = UniqueName("pauselong") + ".run";
+    CDownloadFile job(FaultUrl("pauselong/5000/" + name), Target(name));
+    job.Setup(0, 5000, 5000);
+    CJobWatch watch(job);
+    ASSERT_TRUE(job.Start());
+    while (FaultRanges(name).empty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The pause is 30 seconds; a stop that sat it out would still be waiting here (a guard, not a timing).
+    auto stopped = std::async(std::launch::async, [&] { return job.Stop(); });
+    ASSERT_EQ(stopped.wait_for(std::chrono::seconds(15)), std::future_status::ready);
+    EXPECT_TRUE(stopped.get());
+    EXPECT_EQ(FaultRanges(name).size(), 1u);
+    EXPECT_TRUE(watch.Errors().empty());
+    EXPECT_EQ(job.GetState(), SegmentState::Stopped);
 }
