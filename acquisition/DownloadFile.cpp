@@ -265,8 +265,11 @@ void CDownloadFile::RunAttempt()
         return;
     // A server that asked for a pause gets it before the answer counts as a failure; a stop ends the pause,
     // and then nothing is counted.
-    if (end.retryAfter > 0 && !WaitUnlessStopped(std::chrono::seconds(std::min<int64_t>(end.retryAfter, kMaxRetryAfterSeconds))))
-        return;
+    if (end.retryAfter > 0) {
+        int64_t seconds = std::min<int64_t>(end.retryAfter, kMaxRetryAfterSeconds);
+        if (!WaitUnlessStopped(std::chrono::seconds(seconds)))
+            return;
+    }
     FailAttempt(end.failure);
 }
 

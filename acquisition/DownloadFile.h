@@ -39,8 +39,8 @@ public:
     // False when there is no worker to join. Otherwise sets Stopped, makes the worker leave its transfer,
     // joins it and releases the transfer and the part file.
     bool Stop();
-    // Sets the stop flag: the transfer in progress ends at its next block or progress tick, and the attempt
-    // frees its transfer and closes its part file itself.
+    // Sets the stop flag: the transfer in progress ends at its next block or progress tick (a pause for a
+    // server's Retry-After at once), and the attempt frees its transfer and closes its part file itself.
     void Release();
     // Time limit of one attempt in seconds (180 unless changed; tests shorten it). Applies to later attempts.
     static void SetAttemptTimeLimit(long seconds);

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <memory>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -81,6 +82,14 @@ protected:
         CFStream::Instance()->Merge(parts, [&](const MergedFiles&) { done.set_value(); });
         done.get_future().get();
         CFStream::Instance()->WaitMerge();
+    }
+    // A one-segment job for a file of `size` bytes that the fault server sends in `mode`; `name` gets its name.
+    std::unique_ptr<CDownloadFile> FaultJob(const std::string& mode, uint32_t size, std::string& name)
+    {
+        name = UniqueName(mode) + ".run";
+        auto job = std::make_unique<CDownloadFile>(FaultUrl(mode + "/" + std::to_string(size) + "/" + name), Target(name));
+        job->Setup(0, size, size);
+        return job;
     }
     // The "bytes=A-B" of every GET the fault server saw for `name`.
     std::vector<std::string> FaultRanges(const std::string& name)
@@ -400,11 +409,10 @@ TEST_F(AcquisitionDownloadFile, RetryAfterIsHonouredBeforeTheNextAttempt)
 {
     for (const char* mode : {"pause503", "pause429", "pausedate"}) {
         SCOPED_TRACE(mode);
-        std::string name = UniqueName(mode) + ".run";
-        CDownloadFile job(FaultUrl(std::string(mode) + "/5000/" + name), Target(name));
-        job.Setup(0, 5000, 5000);
-        CJobWatch watch(job);
-        ASSERT_TRUE(job.Start());
+        std::string name;
+        std::unique_ptr<CDownloadFile> job = FaultJob(mode, 5000, name);
+        CJobWatch watch(*job);
+        ASSERT_TRUE(job->Start());
         ASSERT_TRUE(watch.WaitEnd());
         EXPECT_EQ(watch.Finished(), 1);
         EXPECT_TRUE(watch.Errors().empty());
@@ -416,19 +424,18 @@ TEST_F(AcquisitionDownloadFile, RetryAfterIsHonouredBeforeTheNextAttempt)
 // pause counts no failure.
 TEST_F(AcquisitionDownloadFile, StopEndsTheRetryAfterPause)
 {
-    std::string name = UniqueName("pauselong") + ".run";
-    CDownloadFile job(FaultUrl("pauselong/5000/" + name), Target(name));
-    job.Setup(0, 5000, 5000);
-    CJobWatch watch(job);
-    ASSERT_TRUE(job.Start());
+    std::string name;
+    std::unique_ptr<CDownloadFile> job = FaultJob("pauselong", 5000, name);
+    CJobWatch watch(*job);
+    ASSERT_TRUE(job->Start());
     while (FaultRanges(name).empty())
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     // The pause is 30 seconds; a stop that sat it out would still be waiting here (a guard, not a timing).
-    auto stopped = std::async(std::launch::async, [&] { return job.Stop(); });
+    auto stopped = std::async(std::launch::async, [&] { return job->Stop(); });
     ASSERT_EQ(stopped.wait_for(std::chrono::seconds(15)), std::future_status::ready);
     EXPECT_TRUE(stopped.get());
     EXPECT_EQ(FaultRanges(name).size(), 1u);
     EXPECT_TRUE(watch.Errors().empty());
-    EXPECT_EQ(job.GetState(), SegmentState::Stopped);
+    EXPECT_EQ(job->GetState(), SegmentState::Stopped);
 }
