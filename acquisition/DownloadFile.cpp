@@ -325,7 +325,7 @@ _tagAttemptEnd CSegmentAttempt::Run()
     int64_t held = std::max<int64_t>(part_.Size(), 0);
     if (!part_.Close() && !writeFailed_) {
         writeFailed_ = true;
-        job_.lastWriteError = EIO;
+        job_.lastWriteError = part_.ErrorNumber();
     }
     job_.received = static_cast<uint32_t>(std::min<int64_t>(held, job_.segmentLength));
     if (!writeFailed_ && held == job_.segmentLength)

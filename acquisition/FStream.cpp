@@ -92,7 +92,7 @@ _tagMergeFault CFStream::JoinTarget(std::multimap<std::wstring, std::wstring>::c
         RemoveFile(path);
     }
     if (!out.Close())
-        return fail(EIO);
+        return fail(out.ErrorNumber());
     return {};
 }
 

@@ -66,13 +66,17 @@ size_t WriteAllTo(int to, const char* data, size_t count)
 
 CPlatformFile::~CPlatformFile() { Close(); }
 
-CPlatformFile::CPlatformFile(CPlatformFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+CPlatformFile::CPlatformFile(CPlatformFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), error_(std::exchange(other.error_, 0))
+{
+}
 
 CPlatformFile& CPlatformFile::operator=(CPlatformFile&& other) noexcept
 {
     if (this != &other) {
         Close();
         handle_ = std::exchange(other.handle_, -1);
+        error_ = std::exchange(other.error_, 0);
     }
     return *this;
 }
@@ -216,7 +220,10 @@ bool CPlatformFile::Close()
         return true;
     int fd = std::exchange(handle_, -1);
     // The descriptor is gone after close() even when it reports EINTR; retrying could close another one.
-    return ::close(fd) == 0 || errno == EINTR;
+    if (::close(fd) == 0 || errno == EINTR)
+        return true;
+    error_ = errno;
+    return false;
 }
 
 bool RenameFile(const std::wstring& from, const std::wstring& to)
