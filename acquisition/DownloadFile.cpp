@@ -374,7 +374,9 @@ int64_t CSegmentAttempt::RetryAfter() const
     long status = 0;
     curl_easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &status);
     curl_off_t seconds = 0;
-    if ((status != 503 && status != 429) || curl_easy_getinfo(handle_.get(), CURLINFO_RETRY_AFTER, &seconds) != CURLE_OK)
+    if (status != 503 && status != 429)
+        return 0;
+    if (curl_easy_getinfo(handle_.get(), CURLINFO_RETRY_AFTER, &seconds) != CURLE_OK)
         return 0;
     return std::max<int64_t>(seconds, 0);
 }

@@ -87,7 +87,8 @@ protected:
     std::unique_ptr<CDownloadFile> FaultJob(const std::string& mode, uint32_t size, std::string& name)
     {
         name = UniqueName(mode) + ".run";
-        auto job = std::make_unique<CDownloadFile>(FaultUrl(mode + "/" + std::to_string(size) + "/" + name), Target(name));
+        std::string address = FaultUrl(mode + "/" + std::to_string(size) + "/" + name);
+        auto job = std::make_unique<CDownloadFile>(address, Target(name));
         job->Setup(0, size, size);
         return job;
     }

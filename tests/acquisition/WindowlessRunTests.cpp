@@ -212,6 +212,19 @@ TEST_F(WindowlessFaults, EveryFaultEndsInAClearErrorOrACorrectFile)
         const char* says;  // in the tool's output
     };
     const std::string downloads = user_->Home() + "/Downloads";
+    // A run of files from the fault server, one per (mode, stem), each of `size` bytes.
+    auto faultServerRun = [&](std::vector<std::pair<std::string, std::string>> files, size_t size) {
+        return [&, files, size] {
+            _tagRunEnd end;
+            std::vector<std::string> addresses;
+            for (const auto& [mode, stem] : files) {
+                end.files.push_back(FromFaultServer(mode, size, stem));
+                addresses.push_back(end.files.back().address);
+            }
+            end.last = Download(addresses);
+            return end;
+        };
+    };
     const _tagRow rows[] = {
         {"full disk",
          [&] {
@@ -272,44 +285,16 @@ TEST_F(WindowlessFaults, EveryFaultEndsInAClearErrorOrACorrectFile)
          },
          1, "is larger than 16777216 bytes"},
         {"the server ignores the range of a resumed segment (200, whole file)",
-         [&] {
-             _tagRunEnd end;
-             end.files = {FromFaultServer("resetwhole", 300000, "whole")};
-             end.last = Download({end.files[0].address});
-             return end;
-         },
+         faultServerRun({{"resetwhole", "whole"}}, 300000),
          1, "the server ignored the byte range asked for"},
         {"the server answers a resumed segment with another range",
-         [&] {
-             _tagRunEnd end;
-             end.files = {FromFaultServer("resetshifted", 300000, "shifted")};
-             end.last = Download({end.files[0].address});
-             return end;
-         },
+         faultServerRun({{"resetshifted", "shifted"}}, 300000),
          1, "the server ignored the byte range asked for"},
-        {"a space in a file name",
-         [&] {
-             _tagRunEnd end;
-             end.files = {FromFaultServer("ok", 100, "spaced a"), FromFaultServer("ok", 100, "fine")};
-             end.last = Download({end.files[0].address, end.files[1].address});
-             return end;
-         },
+        {"a space in a file name", faultServerRun({{"ok", "spaced a"}, {"ok", "fine"}}, 100),
          1, "cannot be downloaded: its file name is not allowed: it holds a space"},
-        {"a tab in a file name",
-         [&] {
-             _tagRunEnd end;
-             end.files = {FromFaultServer("ok", 100, "tabbed\ta"), FromFaultServer("ok", 100, "fine")};
-             end.last = Download({end.files[0].address, end.files[1].address});
-             return end;
-         },
+        {"a tab in a file name", faultServerRun({{"ok", "tabbed\ta"}, {"ok", "fine"}}, 100),
          1, "cannot be downloaded: its file name is not allowed: it holds a space"},
-        {"a line feed in a file name",
-         [&] {
-             _tagRunEnd end;
-             end.files = {FromFaultServer("ok", 100, "broken\na"), FromFaultServer("ok", 100, "fine")};
-             end.last = Download({end.files[0].address, end.files[1].address});
-             return end;
-         },
+        {"a line feed in a file name", faultServerRun({{"ok", "broken\na"}, {"ok", "fine"}}, 100),
          1, "cannot be downloaded: its file name is not allowed: it holds a space"},
         {"the Downloads folder is a broken link",
          [&] {

@@ -130,8 +130,8 @@ int FailNoSpace(const std::string& what, uint64_t needed, const std::wstring& fo
 {
     uint64_t available = 0;
     std::string free = GetFreeSpace(folder, available) ? ByteCount(available) + " are free" : "its free space is unknown";
-    return ToolFail("no space left on the device: " + what + " " + needs + " " + ByteCount(needed) + " in the Downloads folder " +
-                    WideToUtf8(folder) + "; " + free);
+    return ToolFail("no space left on the device: " + what + " " + needs + " " + ByteCount(needed) +
+                    " in the Downloads folder " + WideToUtf8(folder) + "; " + free);
 }
 
 // Why the Downloads folder could not be locked: a broken link, no folder at all, or no writing there.
@@ -140,7 +140,8 @@ std::string UnusableFolderText(const std::wstring& downloads)
     std::filesystem::path folder(NativePath(TrimTrailing(downloads, L'/')));
     std::error_code ec;
     std::string shown = "the Downloads folder " + WideToUtf8(downloads);
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(folder, ec)) && !std::filesystem::exists(folder, ec))
+    bool link = std::filesystem::is_symlink(std::filesystem::symlink_status(folder, ec));
+    if (link && !std::filesystem::exists(folder, ec))
         return shown + " is a broken link (to " + std::filesystem::read_symlink(folder, ec).string() +
                ", which does not exist)";
     if (!std::filesystem::exists(folder, ec))
@@ -279,7 +280,8 @@ int RunDownload(const std::vector<std::string>& args)
         return FailNoSpace("joining " + WideToUtf8(FileNameFromPath(mergeFault.target)) + " from its parts",
                            mergeFault.bytesLeft, downloads, "needs up to");
     if (mergeFault.error != 0)
-        std::cout << "joining " << WideToUtf8(mergeFault.target) << " failed: " << std::strerror(mergeFault.error) << "\n";
+        std::cout << "joining " << WideToUtf8(mergeFault.target) << " failed: " << std::strerror(mergeFault.error)
+                  << "\n";
     bool complete = true;
     for (const auto& [address, size] : manifest) {
         std::wstring name = FileNameFromUrl(Utf8ToWide(address));
