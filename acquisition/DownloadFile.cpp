@@ -3,18 +3,15 @@
 #include "acquisition/Manifest.h"
 #include "acquisition/TransferSecurity.h"
 #include "common/FileHelpers.h"
+#include "platform/FileAccess.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -59,56 +56,12 @@ struct CurlCleanup {
 };
 using CurlHandle = std::unique_ptr<CURL, CurlCleanup>;
 
-// A file descriptor with one owner.
-class CUniqueFd {
-public:
-    explicit CUniqueFd(int fd = -1) : fd_(fd) {}
-    ~CUniqueFd() { Close(); }
-    CUniqueFd(const CUniqueFd&) = delete;
-    CUniqueFd& operator=(const CUniqueFd&) = delete;
-    int Get() const { return fd_; }
-    void Reset(int fd)
-    {
-        Close();
-        fd_ = fd;
-    }
-    // False when closing reported an error: a write the file system had accepted did not land after all.
-    bool Close()
-    {
-        if (fd_ < 0)
-            return true;
-        int rc = ::close(fd_);
-        fd_ = -1;
-        return rc == 0;
-    }
-
-private:
-    int fd_;
-};
-
-// Writes all `count` bytes; returns how many landed. Fewer only when a write failed (errno tells why).
-size_t WriteAll(int fd, const char* data, size_t count)
-{
-    size_t done = 0;
-    while (done < count) {
-        ssize_t put = ::write(fd, data + done, count - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            if (put == 0)
-                errno = ENOSPC;
-            break;
-        }
-        done += static_cast<size_t>(put);
-    }
-    return done;
-}
-
 // How an attempt ended: the part file holds the whole segment, or the failure to count (CURLE_OK: none, the
 // attempt stored data and the next one resumes).
 struct _tagAttemptEnd {
     bool done = false;
     int failure = CURLE_OK;
+    int64_t retryAfter = 0;  // seconds the server asked to wait before the next request (503 or 429)
 };
 
 } // namespace
@@ -121,7 +74,9 @@ public:
     _tagAttemptEnd Run();
 
 private:
-    // The part file's size, capped to the segment (a longer file is cut back to it); -1 when it cannot be.
+    // Opens the part file for appending and answers its size, capped to the segment (a longer file is cut back
+    // to it); -1 when it cannot be. Links are never followed: anything but a regular file at the part file's name
+    // (a link planted between attempts, a FIFO) is removed and the segment starts again from nothing.
     int64_t PreparePartFile();
     void SetOptions(const char* range);
     // The response starts at the byte asked for and carries the file's bytes as they are (no content encoding
@@ -129,6 +84,9 @@ private:
     bool ResponseAcceptable();
     // Whether the response carries a content encoding other than none ("identity").
     bool ResponseEncoded() const;
+    // The seconds a 503 or 429 answer asked the client to wait (Retry-After, in seconds or as a date); 0 for
+    // none.
+    int64_t RetryAfter() const;
 
     static size_t WriteRule(char* data, size_t size, size_t count, void* self);
     static size_t HeaderRule(char* data, size_t size, size_t count, void* self);
@@ -136,7 +94,7 @@ private:
 
     CDownloadFile& job_;
     CurlHandle handle_;
-    CUniqueFd part_;
+    CPlatformFile part_;
     uint64_t requestFirst_ = 0;
     std::string contentRange_;
     std::string contentEncoding_;
@@ -162,7 +120,7 @@ CDownloadFile::~CDownloadFile()
 {
     std::lock_guard<std::mutex> guard(threadLock);
     if (worker.joinable()) {
-        stopFlag = true;
+        RaiseStop();
         worker.join();
     }
     Release();
@@ -199,13 +157,26 @@ bool CDownloadFile::Stop()
     if (!worker.joinable())
         return false;
     state = SegmentState::Stopped;
-    stopFlag = true;
+    RaiseStop();
     worker.join();
     Release();
     return true;
 }
 
-void CDownloadFile::Release() { stopFlag = true; }
+void CDownloadFile::Release() { RaiseStop(); }
+
+void CDownloadFile::RaiseStop()
+{
+    std::lock_guard<std::mutex> guard(waitLock);
+    stopFlag = true;
+    waitWake.notify_all();
+}
+
+bool CDownloadFile::WaitUnlessStopped(std::chrono::milliseconds pause)
+{
+    std::unique_lock<std::mutex> lock(waitLock);
+    return !waitWake.wait_for(lock, pause, [this] { return stopFlag.load(); });
+}
 
 void CDownloadFile::GetProgress(double& percent, double& speedOut, uint32_t& bytes)
 {
@@ -286,18 +257,35 @@ void CDownloadFile::RunAttempt()
         end = attempt.Run();
     }
     // The transfer is freed and the part file closed before anyone hears how the attempt ended.
-    if (end.done)
+    if (end.done) {
         FinishDone();
-    else if (end.failure != CURLE_OK)
-        FailAttempt(end.failure);
+        return;
+    }
+    if (end.failure == CURLE_OK)
+        return;
+    // A server that asked for a pause gets it before the answer counts as a failure; a stop ends the pause,
+    // and then nothing is counted.
+    if (end.retryAfter > 0) {
+        int64_t seconds = std::min<int64_t>(end.retryAfter, kMaxRetryAfterSeconds);
+        if (!WaitUnlessStopped(std::chrono::seconds(seconds)))
+            return;
+    }
+    FailAttempt(end.failure);
 }
 
 int64_t CSegmentAttempt::PreparePartFile()
 {
-    int64_t inFile = std::max<int64_t>(GetFileSize(job_.partPath), 0);
+    E_OPEN_FAULT opened = part_.OpenForAppending(job_.partPath);
+    if (opened == OPEN_NOT_REGULAR && RemoveFile(job_.partPath))
+        opened = part_.OpenForAppending(job_.partPath);
+    if (opened != OPEN_OK) {
+        job_.lastWriteError = part_.ErrorNumber();
+        return -1;
+    }
+    int64_t inFile = part_.Size();
     // More than the segment would spill into the next one at the merge: keep only the segment's bytes.
     if (inFile > job_.segmentLength) {
-        if (::truncate(NativePath(job_.partPath).c_str(), job_.segmentLength) != 0)
+        if (!part_.Truncate(job_.segmentLength))
             return -1;
         inFile = job_.segmentLength;
     }
@@ -323,12 +311,6 @@ _tagAttemptEnd CSegmentAttempt::Run()
         return {true, CURLE_OK};
     if (job_.remoteSize == 0)
         return {false, CURLE_FAILED_INIT};
-    part_.Reset(::open(NativePath(job_.partPath).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
-    struct stat info {};
-    if (part_.Get() < 0 || ::fstat(part_.Get(), &info) != 0 || info.st_size != inFile) {
-        job_.lastWriteError = part_.Get() < 0 ? errno : EIO;
-        return {false, CURLE_WRITE_ERROR};
-    }
 
     const uint64_t segmentFirst = static_cast<uint64_t>(job_.segmentUnit) * job_.segmentIndex;
     requestFirst_ = segmentFirst + job_.alreadyInFile;
@@ -340,21 +322,20 @@ _tagAttemptEnd CSegmentAttempt::Run()
         code = curl_easy_perform(handle_.get());
 
     // The segment is done when its part file holds exactly its bytes, whatever the transfer said.
-    bool closed = part_.Close();
-    if (!closed && !writeFailed_) {
+    int64_t held = std::max<int64_t>(part_.Size(), 0);
+    if (!part_.Close() && !writeFailed_) {
         writeFailed_ = true;
-        job_.lastWriteError = errno;
+        job_.lastWriteError = part_.ErrorNumber();
     }
-    int64_t held = std::max<int64_t>(GetFileSize(job_.partPath), 0);
     job_.received = static_cast<uint32_t>(std::min<int64_t>(held, job_.segmentLength));
     if (!writeFailed_ && held == job_.segmentLength)
         return {true, CURLE_OK};
     if (writeFailed_)
         return {false, CURLE_WRITE_ERROR};
-    if (responseChecked_ && !responseAccepted_ && ResponseEncoded())
-        return {false, CURLE_BAD_CONTENT_ENCODING};
+    if (responseChecked_ && !responseAccepted_)
+        return {false, ResponseEncoded() ? CURLE_BAD_CONTENT_ENCODING : CURLE_RANGE_ERROR};
     if (code != CURLE_OK)
-        return {false, code};
+        return {false, code, RetryAfter()};
     // A clean end that stored nothing would otherwise be retried for ever; one that stored something resumes.
     return {false, held > inFile ? CURLE_OK : CURLE_PARTIAL_FILE};
 }
@@ -386,6 +367,18 @@ void CSegmentAttempt::SetOptions(const char* range)
     // a larger buffer only holds memory and makes no block larger.
     // An error status must not land in the part file as if it were the file's bytes.
     curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
+}
+
+int64_t CSegmentAttempt::RetryAfter() const
+{
+    long status = 0;
+    curl_easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &status);
+    curl_off_t seconds = 0;
+    if (status != 503 && status != 429)
+        return 0;
+    if (curl_easy_getinfo(handle_.get(), CURLINFO_RETRY_AFTER, &seconds) != CURLE_OK)
+        return 0;
+    return std::max<int64_t>(seconds, 0);
 }
 
 bool CSegmentAttempt::ResponseEncoded() const
@@ -436,12 +429,12 @@ size_t CSegmentAttempt::WriteRule(char* data, size_t size, size_t count, void* s
     if (!attempt->responseAccepted_ || job.stopFlag || have >= job.segmentLength)
         return 0;
     size_t wanted = std::min<size_t>(size * count, job.segmentLength - have);
-    size_t written = WriteAll(attempt->part_.Get(), data, wanted);
+    size_t written = attempt->part_.WriteSome(data, wanted);
     job.received = have + static_cast<uint32_t>(written);
     if (written < wanted) {
         // Out of space or another write error: the attempt fails rather than count bytes that never landed.
         attempt->writeFailed_ = true;
-        job.lastWriteError = errno;
+        job.lastWriteError = attempt->part_.ErrorNumber();
         return 0;
     }
     job.failures = 0;

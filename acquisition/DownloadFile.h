@@ -4,6 +4,8 @@
 #include "acquisition/DownloadTypes.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -13,6 +15,8 @@
 enum class SegmentState : int { Idle = 0, Running = 1, Done = 2, Stopped = 3 };
 
 inline constexpr const char* kDownloaderUserAgent = "BRINDLEX-RSX8.8-DOWNLOADER";
+// The longest pause a server's Retry-After gets before the next attempt.
+inline constexpr int64_t kMaxRetryAfterSeconds = 30;
 
 class CDownloadFile {
 public:
@@ -35,8 +39,8 @@ public:
     // False when there is no worker to join. Otherwise sets Stopped, makes the worker leave its transfer,
     // joins it and releases the transfer and the part file.
     bool Stop();
-    // Sets the stop flag: the transfer in progress ends at its next block or progress tick, and the attempt
-    // frees its transfer and closes its part file itself.
+    // Sets the stop flag: the transfer in progress ends at its next block or progress tick (a pause for a
+    // server's Retry-After at once), and the attempt frees its transfer and closes its part file itself.
     void Release();
     // Time limit of one attempt in seconds (180 unless changed; tests shorten it). Applies to later attempts.
     static void SetAttemptTimeLimit(long seconds);
@@ -78,6 +82,10 @@ private:
     void FinishDone();
     // Ends the attempt: counts a failure unless the segment is being stopped, and gives up after three.
     void FailAttempt(int code);
+    // Sets the stop flag and ends a pause under way (WaitUnlessStopped).
+    void RaiseStop();
+    // Pauses the worker for `pause`; false (at once) when the segment is stopped before or during the pause.
+    bool WaitUnlessStopped(std::chrono::milliseconds pause);
 
     std::thread worker;
     std::atomic<bool> stopFlag{false};
@@ -102,4 +110,6 @@ private:
     std::atomic<bool> workerAlive{false};
     std::atomic<bool> stalePart{false};
     std::atomic<int> lastWriteError{0};
+    std::mutex waitLock;  // with waitWake: a stop ends the worker's pause for a server's Retry-After
+    std::condition_variable waitWake;
 };

@@ -4,19 +4,19 @@
 #include "common/Singleton.h"
 #include "platform/FileAccess.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <iostream>
+#include <vector>
 
 namespace {
 
 using Holder = CSingletonHolder<CFStream>;
 
-constexpr size_t kMergeBufferBytes = 26214400;  // 25 MiB, one buffer per target
-
-// Appends every byte of the file at `from` to `to`. False when `from` cannot be opened or a read or write fails.
-bool AppendFileTo(const std::wstring& from, CPlatformFile& to, std::string& buffer)
+uint64_t SizeOrZero(const std::wstring& path)
 {
-    CPlatformFile in;
-    return in.OpenForReading(from) && to.AppendFrom(in, buffer, kMergeBufferBytes);
+    int64_t size = GetFileSize(path);
+    return size > 0 ? static_cast<uint64_t>(size) : 0;
 }
 
 } // namespace
@@ -49,44 +49,76 @@ void CFStream::WaitMerge()
         mergeThread.join();
 }
 
+_tagMergeFault CFStream::GetLastFault() const
+{
+    std::lock_guard<std::mutex> guard(faultLock);
+    return lastFault;
+}
+
+_tagMergeFault CFStream::JoinTarget(std::multimap<std::wstring, std::wstring>::const_iterator part, size_t count)
+{
+    _tagMergeFault fault;
+    fault.target = currentTarget;
+    auto fail = [&](int error) {
+        fault.error = error ? error : EIO;
+        return fault;
+    };
+    // The first part becomes the target by a rename, so only the later parts are copied. It is opened first and
+    // checked to be what the rename put in place: a link planted at its name is never taken for the file.
+    CPlatformFile out;
+    if (!out.OpenAtEnd(part->second))
+        return fail(out.ErrorNumber());
+    RemoveFile(currentTarget);
+    if (!RenameFile(part->second, currentTarget) || !out.IsAt(currentTarget))
+        return fail(EINVAL);
+    std::vector<std::wstring> later;
+    for (++part; --count > 0; ++part)
+        later.push_back(part->second);
+    for (const std::wstring& path : later)
+        fault.bytesLeft += SizeOrZero(path);
+    std::string buffer;
+    for (const std::wstring& path : later) {
+        CPlatformFile in;
+        if (!in.OpenForReadWrite(path))
+            return fail(in.ErrorNumber());
+        const int64_t size = in.Size();
+        for (uint64_t at = 0; size > 0 && at < static_cast<uint64_t>(size); at += kMergeStepBytes) {
+            uint64_t step = std::min<uint64_t>(kMergeStepBytes, static_cast<uint64_t>(size) - at);
+            if (!out.AppendRangeAndFree(in, at, step, buffer))
+                return fail(out.ErrorNumber());
+            fault.bytesLeft -= std::min(fault.bytesLeft, step);
+        }
+        in.Close();
+        RemoveFile(path);
+    }
+    if (!out.Close())
+        return fail(out.ErrorNumber());
+    return {};
+}
+
 void CFStream::MergeThread()
 {
     MergedFiles result;
+    _tagMergeFault fault;
     try {
-        std::string buffer;
         for (auto it = parts.begin(); it != parts.end();) {
             auto end = parts.upper_bound(it->first);
             currentTarget = it->first;
             result[currentTarget] = std::prev(end)->second;
-            if (std::next(it) == end) {
-                RemoveFile(currentTarget);
-                RenameFile(it->second, currentTarget);
-                it = end;
-                continue;
-            }
-            // The first part becomes the target by a rename, so only the later parts are copied.
-            RemoveFile(currentTarget);
-            if (!RenameFile(it->second, currentTarget)) {
-                merged(result);
-                return;
-            }
-            CPlatformFile out;
-            bool joined = out.OpenAtEnd(currentTarget);
-            for (++it; joined && it != end; ++it) {
-                joined = AppendFileTo(it->second, out, buffer);
-                if (joined)
-                    RemoveFile(it->second);
-            }
-            joined = out.Close() && joined;
-            if (!joined) {
+            fault = JoinTarget(it, static_cast<size_t>(std::distance(it, end)));
+            if (fault.error != 0) {
                 // A target cut short (a full disk) must not stay: it would be stamped and taken for the file.
                 RemoveFile(currentTarget);
-                merged(result);
-                return;
+                break;
             }
+            it = end;
         }
     } catch (const std::exception& error) {
         std::cout << error.what() << std::endl;
+    }
+    {
+        std::lock_guard<std::mutex> guard(faultLock);
+        lastFault = fault;
     }
     merged(result);
 }

@@ -18,9 +18,20 @@ std::mutex& RemoteTimesLock()
     return lock;
 }
 
-size_t AppendToBuffer(char* data, size_t size, size_t count, void* buffer)
+// The body of a fetch, bounded: an answer that never ends must not take the memory with it.
+struct _tagBoundedBody {
+    std::string bytes;
+    bool tooLarge = false;
+};
+
+size_t AppendToBuffer(char* data, size_t size, size_t count, void* target)
 {
-    static_cast<std::string*>(buffer)->append(data, size * count);
+    auto* body = static_cast<_tagBoundedBody*>(target);
+    if (body->bytes.size() + size * count > kMaxManifestBytes) {
+        body->tooLarge = true;
+        return 0;
+    }
+    body->bytes.append(data, size * count);
     return size * count;
 }
 
@@ -65,10 +76,16 @@ unsigned int ManifestSize(int64_t size)
 
 std::string FetchText(const std::string& url)
 {
-    std::string body;
+    std::string fault;
+    return FetchText(url, fault);
+}
+
+std::string FetchText(const std::string& url, std::string& fault)
+{
+    _tagBoundedBody body;
     CURL* handle = curl_easy_init();
     if (!handle)
-        return body;
+        return {};
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_HEADER, 0L);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT, 3L);
@@ -81,11 +98,18 @@ std::string FetchText(const std::string& url)
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &AppendToBuffer);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+    // An announced length beyond the bound ends the transfer before its body.
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxManifestBytes));
     // Without verification nothing is fetched at all.
+    CURLcode code = CURLE_FAILED_INIT;
     if (ApplyTransferSecurity(handle) == CURLE_OK)
-        curl_easy_perform(handle);
+        code = curl_easy_perform(handle);
     curl_easy_cleanup(handle);
-    return body;
+    if (body.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        fault = "the answer is larger than " + std::to_string(kMaxManifestBytes) + " bytes, which no manifest is";
+        return {};
+    }
+    return std::move(body.bytes);
 }
 
 int64_t GetRemoteFileInfo(const std::string& address)

@@ -6,8 +6,11 @@
 #include <string>
 
 // One HTTPS GET of `url` with 3-second limits; the body received, whatever the status (empty when nothing
-// arrived or the transfer could not be set up).
+// arrived or the transfer could not be set up). A body larger than kMaxManifestBytes is no manifest: the
+// transfer ends as soon as that shows and the result is empty.
 std::string FetchText(const std::string& url);
+// The same; `fault` tells why the result is empty when the body was too large (left alone otherwise).
+std::string FetchText(const std::string& url, std::string& fault);
 
 // A HEAD request on `address` without following redirects. Returns the response's content length, 0 when the
 // request failed or no usable length came back. When the server reports a modification time it is stored for

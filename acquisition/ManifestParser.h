@@ -1,7 +1,11 @@
 #pragma once
 // Reading the setup manifest's text. No network and no shared state here, so the parser can be fuzzed alone.
+#include <cstddef>
 #include <map>
 #include <string>
+
+// A manifest names a few files; a body larger than this is none, whether fetched or read from a file.
+inline constexpr size_t kMaxManifestBytes = 16 << 20;
 
 // The manifest map: download address (bytes as written) -> file size, 0 while unknown.
 using ManifestMap = std::map<std::string, unsigned int>;

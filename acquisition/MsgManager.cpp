@@ -178,6 +178,12 @@ void CMsgManager::FetchManifest(const std::string& url, const ManifestCallback& 
         [this, url, onManifest, generation] { ManifestThread(url, onManifest, generation); }));
 }
 
+std::string CMsgManager::GetManifestFault() const
+{
+    std::lock_guard<std::mutex> guard(manifestFaultMutex);
+    return manifestFault;
+}
+
 void CMsgManager::AbandonManifest()
 {
     // Marked before the wait, so that a fetch still probing its files gives up at once.
@@ -194,7 +200,8 @@ void CMsgManager::ManifestThread(std::string url, ManifestCallback onManifest, u
 {
     ManifestMap map;
     std::string offline;
-    std::string body = FetchText(url);
+    std::string fault;
+    std::string body = FetchText(url, fault);
     std::string listText;
     bool listed = ManifestListText(body, listText) && ParseManifest(listText, ",", offline, map);
     if (listed) {
@@ -209,6 +216,10 @@ void CMsgManager::ManifestThread(std::string url, ManifestCallback onManifest, u
         return;
     if (listed && !offline.empty())
         CInstallPublic::Instance()->offlineLink = Utf8ToWide(offline);
+    {
+        std::lock_guard<std::mutex> faultGuard(manifestFaultMutex);
+        manifestFault = fault;
+    }
     if (onManifest)
         onManifest(map);
 }

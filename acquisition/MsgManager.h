@@ -84,6 +84,9 @@ public:
     // a new manifest thread; returns at once. A result whose fetch was overtaken by a newer FetchManifest, or
     // that finishes after Stop() or AbandonManifest(), is dropped without calling `onManifest`.
     void FetchManifest(const std::string& url, const ManifestCallback& onManifest);
+    // Why the last delivered manifest came empty when its fetch knew (a body beyond kMaxManifestBytes); empty
+    // otherwise. Any thread.
+    std::string GetManifestFault() const;
     // Drops every manifest result not delivered yet (the window is closing). A delivery under way is waited for.
     void AbandonManifest();
     // Queues the driver for the file at `filePath`; a file for which no driver is made stays uninstalled.
@@ -143,6 +146,8 @@ private:
     std::atomic<bool> shuttingDown{false};  // the destructor has begun
 
     std::mutex manifestMutex;                  // manifestUrl, manifestCallback, manifestThreads
+    mutable std::mutex manifestFaultMutex;     // manifestFault
+    std::string manifestFault;
     std::mutex deliveryMutex;                  // held while a manifest result is delivered
     std::atomic<uint64_t> fetchGeneration{0};  // the newest FetchManifest
     std::atomic<bool> abandoned{false};

@@ -41,6 +41,13 @@ std::string DownloadNameFault(const std::wstring& name, unsigned processors)
     if (name.empty() || name == L"." || name == L".." || name.find(L'/') != std::wstring::npos ||
         name.find(L'\0') != std::wstring::npos)
         return "names no file";
+    for (wchar_t c : name) {
+        if (c == L' ' || c < 0x20 || c == 0x7f)
+            return "its file name is not allowed: it holds a space, a tab, a line break or another control character";
+    }
+    if (name == kRunLockName)
+        return std::string("its file name is not allowed: \"") + WideToUtf8(kRunLockName) +
+               "\" is the lock file that a run holds in the Downloads folder";
     size_t bytes = WideToUtf8(name).size();
     size_t limit = MaxDownloadNameBytes(processors);
     if (bytes > limit)

@@ -7,6 +7,8 @@
 #include <string>
 
 inline constexpr uint32_t kSingleSegmentLimit = 104857600;  // 100 MiB: up to this size one segment
+// The file in the Downloads folder whose lock one run holds; no download may take its name.
+inline constexpr const wchar_t* kRunLockName = L".restorix-setup.lock";
 
 struct _tagSegmentPlan {
     uint32_t unit = 0;   // bytes per segment (the last one may be shorter)
@@ -23,7 +25,8 @@ uint32_t SegmentLength(const _tagSegmentPlan& plan, uint32_t size, uint32_t inde
 // (0 counts as 1) numbers its segments up to `processors`.
 size_t MaxDownloadNameBytes(unsigned processors);
 // Why `name` (taken from a download address) cannot name a file inside the Downloads folder, for people; empty
-// when it can. `processors` as for MaxDownloadNameBytes.
+// when it can: no name at all, a space, tab, line break or other control character, the run's lock file, or
+// too long for its part files. `processors` as for MaxDownloadNameBytes.
 std::string DownloadNameFault(const std::wstring& name, unsigned processors);
 // True when `name` can name a file inside the Downloads folder on this machine (DownloadNameFault with this
 // machine's logical processor count finds nothing).

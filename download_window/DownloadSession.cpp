@@ -2,6 +2,7 @@
 
 #include "acquisition/DownloadSettings.h"
 #include "acquisition/DownloadTotals.h"
+#include "acquisition/FStream.h"
 #include "acquisition/Manifest.h"
 #include "acquisition/MsgManager.h"
 #include "acquisition/SegmentPlan.h"
@@ -10,6 +11,7 @@
 #include "common/FileHelpers.h"
 #include "common/PathHelpers.h"
 #include "common/TextHelpers.h"
+#include "platform/FileAccess.h"
 #include "platform/SystemInfo.h"
 
 CDownloadSession::CDownloadSession(IDownloadView& view)
@@ -17,13 +19,6 @@ CDownloadSession::CDownloadSession(IDownloadView& view)
                        DownloadTotals())
 {
 }
-
-namespace {
-
-// The run lock's file in the Downloads folder.
-constexpr const wchar_t* kRunLockName = L".restorix-setup.lock";
-
-} // namespace
 
 CDownloadSession::CDownloadSession(IDownloadView& view, CMsgManager& controller, CDownloadSettings& settings,
                                    CInstallPublic& context, _tagDownloadTotals& totals)
@@ -80,8 +75,29 @@ bool CDownloadSession::HoldDownloadsFolder()
     return state == FOLDER_LOCK_HELD;
 }
 
+bool CDownloadSession::HasRoomFor(uint64_t needed)
+{
+    const std::wstring downloads = GetDownloadsDir();
+    uint64_t available = 0;
+    if (needed == 0 || !GetFreeSpace(downloads, available) || available >= needed)
+        return true;
+    std::lock_guard<std::mutex> guard(planLock_);
+    shortfall_ = {downloads, needed, available};
+    return false;
+}
+
+_tagSpaceShortfall CDownloadSession::GetSpaceShortfall() const
+{
+    std::lock_guard<std::mutex> guard(planLock_);
+    return shortfall_;
+}
+
 bool CDownloadSession::OnManifest(const ManifestMap& manifest)
 {
+    {
+        std::lock_guard<std::mutex> guard(planLock_);
+        shortfall_ = {};
+    }
     if (manifest.empty()) {
         view_.PostDownloadFailed(0);
         return false;
@@ -92,12 +108,17 @@ bool CDownloadSession::OnManifest(const ManifestMap& manifest)
     // Two addresses writing one file would mix their bytes into it.
     if (!FindClashingDownloadName(manifest).empty())
         return RejectManifest();
+    // Every entry is checked before the first one's part files are touched.
+    for (const auto& [address, size] : manifest) {
+        if (size == 0 || !IsUsableDownloadName(FileNameFromUrl(Utf8ToWide(address))))
+            return RejectManifest();
+    }
     bool allPresent = true;
+    bool joined = false;
+    uint64_t needed = 0;
     const std::wstring downloads = GetDownloadsDir();
     for (const auto& [address, size] : manifest) {
         std::wstring name = FileNameFromUrl(Utf8ToWide(address));
-        if (size == 0 || !IsUsableDownloadName(name))
-            return RejectManifest();
         std::wstring target = downloads + name;
         {
             std::lock_guard<std::mutex> guard(planLock_);
@@ -109,8 +130,14 @@ bool CDownloadSession::OnManifest(const ManifestMap& manifest)
         } else {
             allPresent = false;
             PlanFile(address, name);
+            needed += size;
+            joined = joined || PlanSegments(size, GetLogicalProcessorCount()).count > 1;
         }
     }
+    // Measured after planning, which deleted the earlier run's part files: a download that cannot fit stops
+    // here rather than fail at its last bytes or at the merge.
+    if (!HasRoomFor(needed + (joined ? kMergeStepBytes : 0)))
+        return RejectManifest();
     StartPipeline(allPresent);
     view_.PostRestartCarousel();
     return true;

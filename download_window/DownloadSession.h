@@ -24,6 +24,13 @@ class CInstallPublic;
 class CMsgManager;
 struct _tagDownloadTotals;
 
+// The room a manifest's downloads need in the Downloads folder and the room there was when it arrived.
+struct _tagSpaceShortfall {
+    std::wstring folder;
+    uint64_t needed = 0;
+    uint64_t available = 0;
+};
+
 class CDownloadSession {
 public:
     // A session on the process-wide controller, download settings, install context and download totals.
@@ -43,9 +50,9 @@ public:
     // the session has gone by then.
     void DownloadRequest();
     // The manifest callback (manifest thread). Rejects an empty manifest, an entry without a size, an address
-    // without a usable file name and two addresses that would write one file (posting the failure, false);
-    // otherwise queues drivers for complete files, plans the others, starts the run and asks for the carousel
-    // (true).
+    // without a usable file name, two addresses that would write one file, and downloads that the Downloads
+    // folder has no room for (posting the failure, false); otherwise queues drivers for complete files, plans
+    // the others, starts the run and asks for the carousel (true).
     bool OnManifest(const ManifestMap& manifest);
     // Adds the segment jobs of one file of currentFileSize bytes to downloadJobs, in segment order.
     void PlanFile(const std::string& address, const std::wstring& name);
@@ -65,6 +72,9 @@ public:
     // holds the folder), FOLDER_LOCK_UNAVAILABLE (no lock file can be made there: not writable), else
     // FOLDER_LOCK_HELD.
     E_FOLDER_LOCK GetDownloadsLockRefusal() const { return lockRefusal_.load(); }
+    // When the last manifest was refused because its downloads would not fit in the Downloads folder: the
+    // folder, the bytes they need (the files and one merge step) and the bytes free there; needed 0 otherwise.
+    _tagSpaceShortfall GetSpaceShortfall() const;
 
     // The last progress record, whole.
     _tagDownloadInfo GetLatestInfo() const;
@@ -81,6 +91,9 @@ private:
     bool RejectManifest();
     std::string ThisMachinesManifest() const;
 
+    // True when the Downloads folder has room for `needed` bytes, or its room cannot be learned; records the
+    // shortfall otherwise.
+    bool HasRoomFor(uint64_t needed);
     // Takes the Downloads folder's run lock for this session (kept until EndRun or destruction).
     bool HoldDownloadsFolder();
 
@@ -97,6 +110,7 @@ private:
     _tagDownloadInfo latestInfo;
     uint32_t currentFileSize = 0;
     std::wstring manifestUrl;
+    _tagSpaceShortfall shortfall_;
     std::mutex runLockGuard_;  // runLock_
     CFolderLock runLock_;
     std::atomic<E_FOLDER_LOCK> lockRefusal_{FOLDER_LOCK_HELD};

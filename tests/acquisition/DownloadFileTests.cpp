@@ -12,8 +12,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <memory>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace acqtest;
 
@@ -78,6 +82,15 @@ protected:
         CFStream::Instance()->Merge(parts, [&](const MergedFiles&) { done.set_value(); });
         done.get_future().get();
         CFStream::Instance()->WaitMerge();
+    }
+    // A one-segment job for a file of `size` bytes that the fault server sends in `mode`; `name` gets its name.
+    std::unique_ptr<CDownloadFile> FaultJob(const std::string& mode, uint32_t size, std::string& name)
+    {
+        name = UniqueName(mode) + ".run";
+        std::string address = FaultUrl(mode + "/" + std::to_string(size) + "/" + name);
+        auto job = std::make_unique<CDownloadFile>(address, Target(name));
+        job->Setup(0, size, size);
+        return job;
     }
     // The "bytes=A-B" of every GET the fault server saw for `name`.
     std::vector<std::string> FaultRanges(const std::string& name)
@@ -222,7 +235,7 @@ TEST_F(AcquisitionDownloadFile, WholeBodyAnsweredToALaterRangeIsRefused)
     EXPECT_EQ(headWatch.Finished(), 1);
     EXPECT_EQ(Sha256(ReadFile(Part(Target(name), 0))), Sha256(PatternBytes(0, 100000)));
     EXPECT_EQ(tailWatch.Finished(), 0);
-    EXPECT_EQ(tailWatch.Errors(), std::vector<int>{23});  // CURLE_WRITE_ERROR: the body was refused
+    EXPECT_EQ(tailWatch.Errors(), std::vector<int>{33});  // CURLE_RANGE_ERROR: the body was refused
     EXPECT_EQ(GetFileSize(Utf8ToWide(Part(Target(name), 1))), 0);
 }
 
@@ -346,4 +359,84 @@ TEST_F(AcquisitionDownloadFile, ContentEncodingNobodyAskedForFailsTheAttempt)
     EXPECT_EQ(watch.Errors(), std::vector<int>{61});  // CURLE_BAD_CONTENT_ENCODING
     EXPECT_FALSE(job.IsDone());
     EXPECT_EQ(GetFileSize(Utf8ToWide(Part(Target(name), 0))), 0);
+}
+
+// Something else put at a part file's name between two attempts is never written through: the next attempt
+// removes it and starts the segment again from nothing, and nothing outside the Downloads folder changes.
+TEST_F(AcquisitionDownloadFile, PartFileReplacedBetweenAttemptsIsRemovedNotWrittenThrough)
+{
+    struct _tagRow {
+        const char* what;
+        std::function<void(const std::string& part, const std::string& outside)> plant;
+    };
+    const _tagRow rows[] = {
+        {"a link to a file outside", [](const std::string& part, const std::string& outside) {
+             ASSERT_EQ(symlink(outside.c_str(), part.c_str()), 0);
+         }},
+        {"a FIFO", [](const std::string& part, const std::string&) { ASSERT_EQ(mkfifo(part.c_str(), 0600), 0); }},
+    };
+    CDownloadFile::SetAttemptTimeLimit(2);
+    for (const _tagRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string name = UniqueName("planted") + ".run";
+        const uint32_t size = 300000;
+        std::string outside = user_->Root() + "/" + name + ".outside";
+        WriteFile(outside, "not the download's bytes");
+        CDownloadFile job(FaultUrl("stall/300000/" + name), Target(name));
+        job.Setup(0, size, size);
+        CJobWatch watch(job);
+        ASSERT_TRUE(job.Start());
+        // The first attempt has stored some bytes and now waits on a silent server.
+        std::string part = Part(Target(name), 0);
+        while (GetFileSize(Utf8ToWide(part)) <= 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(unlink(part.c_str()), 0);
+        row.plant(part, outside);
+        ASSERT_TRUE(watch.WaitEnd());
+        EXPECT_EQ(watch.Finished(), 1);
+        EXPECT_EQ(ReadFile(outside), "not the download's bytes");
+        struct stat info {};
+        ASSERT_EQ(lstat(part.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(Sha256(ReadFile(part)), Sha256(PatternBytes(0, size)));
+        EXPECT_EQ(FaultRanges(name), (std::vector<std::string>{"bytes=0-299999", "bytes=0-299999"}));
+    }
+    CDownloadFile::SetAttemptTimeLimit(180);
+}
+
+// A server that asks for a pause (503 or 429 with Retry-After, in seconds or as a date) gets it: the next
+// attempt comes after the pause and finds the file, where attempts 50 ms apart would use up all three tries.
+TEST_F(AcquisitionDownloadFile, RetryAfterIsHonouredBeforeTheNextAttempt)
+{
+    for (const char* mode : {"pause503", "pause429", "pausedate"}) {
+        SCOPED_TRACE(mode);
+        std::string name;
+        std::unique_ptr<CDownloadFile> job = FaultJob(mode, 5000, name);
+        CJobWatch watch(*job);
+        ASSERT_TRUE(job->Start());
+        ASSERT_TRUE(watch.WaitEnd());
+        EXPECT_EQ(watch.Finished(), 1);
+        EXPECT_TRUE(watch.Errors().empty());
+        EXPECT_EQ(Sha256(ReadFile(Part(Target(name), 0))), Sha256(PatternBytes(0, 5000)));
+    }
+}
+
+// The pause for a server's Retry-After ends when the segment is stopped (the program ends), and a stopped
+// pause counts no failure.
+TEST_F(AcquisitionDownloadFile, StopEndsTheRetryAfterPause)
+{
+    std::string name;
+    std::unique_ptr<CDownloadFile> job = FaultJob("pauselong", 5000, name);
+    CJobWatch watch(*job);
+    ASSERT_TRUE(job->Start());
+    while (FaultRanges(name).empty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The pause is 30 seconds; a stop that sat it out would still be waiting here (a guard, not a timing).
+    auto stopped = std::async(std::launch::async, [&] { return job->Stop(); });
+    ASSERT_EQ(stopped.wait_for(std::chrono::seconds(15)), std::future_status::ready);
+    EXPECT_TRUE(stopped.get());
+    EXPECT_EQ(FaultRanges(name).size(), 1u);
+    EXPECT_TRUE(watch.Errors().empty());
+    EXPECT_EQ(job->GetState(), SegmentState::Stopped);
 }

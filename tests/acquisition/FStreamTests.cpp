@@ -9,6 +9,7 @@
 #include <future>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -117,4 +118,56 @@ TEST_F(AcquisitionMerge, MergeOutOfSpaceLeavesNoPartialTarget)
     EXPECT_EQ(result.count(W(target)), 1u) << "a failed target is still reported";
     EXPECT_FALSE(IsExistingFile(W(target))) << "no partial target is left to be stamped and taken from the cache";
     EXPECT_TRUE(IsExistingFile(W(target + "_1")));
+}
+
+// A part file replaced by a link is never followed: its target fails, nothing is renamed into place, the file
+// the link points to keeps its bytes.
+TEST_F(AcquisitionMerge, PartThatIsALinkFailsItsTargetAndIsNotFollowed)
+{
+    struct _tagRow {
+        const char* what;
+        int parts;
+        int linked;  // which part is a link
+    };
+    const _tagRow rows[] = {{"the only part", 1, 0}, {"the first of two", 2, 0}, {"the second of two", 2, 1}};
+    for (const _tagRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string target = dir_.Folder() + "linked" + std::to_string(row.parts) + std::to_string(row.linked) + ".run";
+        std::string outside = target + ".elsewhere";
+        rsxtest::WriteFile(outside, "someone else's file");
+        std::multimap<std::wstring, std::wstring> parts;
+        for (int i = 0; i < row.parts; ++i) {
+            std::string part = target + "_" + std::to_string(i);
+            if (i == row.linked)
+                ASSERT_EQ(symlink(outside.c_str(), part.c_str()), 0);
+            else
+                rsxtest::WriteFile(part, "segment " + std::to_string(i));
+            parts.emplace(W(target), W(part));
+        }
+        MergedFiles result = RunMerge(parts);
+        EXPECT_EQ(result.count(W(target)), 1u);
+        struct stat info {};
+        EXPECT_NE(lstat(target.c_str(), &info), 0) << "nothing stands at the target";
+        EXPECT_EQ(rsxtest::ReadFile(outside), "someone else's file");
+        EXPECT_NE(CFStream::Instance()->GetLastFault().error, 0);
+    }
+}
+
+// The later parts move into the first one's file step by step and are freed as they go: two 6 MiB parts join
+// on a file system of 17 MiB, which could not also hold a whole copy of the second part.
+TEST_F(AcquisitionMerge, JoiningNeedsLittleMoreRoomThanTheFile)
+{
+    rsxtest::CSmallTmpfs disk(dir_.Folder() + "tight", 17 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "mounting a small tmpfs is not permitted here";
+    std::string target = dir_.Folder() + "tight/x.run";
+    std::string a(6 << 20, 'a'), b(6 << 20, 'b');
+    for (size_t i = 0; i < b.size(); i += 4096)
+        b[i] = static_cast<char>(i / 4096);
+    rsxtest::WriteFile(target + "_0", a);
+    rsxtest::WriteFile(target + "_1", b);
+    MergedFiles result = RunMerge({{W(target), W(target + "_0")}, {W(target), W(target + "_1")}});
+    EXPECT_EQ(CFStream::Instance()->GetLastFault().error, 0);
+    EXPECT_EQ(rsxtest::ReadFile(target), a + b);
+    EXPECT_FALSE(IsExistingFile(W(target + "_1")));
 }

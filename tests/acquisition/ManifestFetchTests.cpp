@@ -32,6 +32,24 @@ TEST_F(AcquisitionManifestFetch, FetchesTheBodyAsSent)
     EXPECT_EQ(AccessLog(name).size(), 1u);
 }
 
+// A body beyond the manifest bound is no manifest, whether its length is announced (a large file on nginx) or
+// it never ends (the fault server): the fetch ends with nothing, and says why, instead of taking the memory.
+TEST_F(AcquisitionManifestFetch, BodyBeyondTheBoundIsRefused)
+{
+    const std::string list = "[setup]\r\nurl=https://h/a.run\r\noff=";
+    std::string endless = UniqueName("endless") + ".ini";
+    WriteFile(Servers().state + "/logs/manifests/" + endless, list);
+    const std::string urls[] = {ServeFromNginx(UniqueName("large") + ".ini", list + std::string(17 << 20, 'x')),
+                                FaultUrl("endless/0/" + endless)};
+    for (const std::string& url : urls) {
+        SCOPED_TRACE(url);
+        std::string fault;
+        EXPECT_EQ(FetchText(url, fault).size(), 0u);
+        EXPECT_EQ(fault, "the answer is larger than 16777216 bytes, which no manifest is");
+        EXPECT_EQ(FetchText(url), "");
+    }
+}
+
 TEST_F(AcquisitionManifestFetch, ProbeGivesSizeAndStoresTheModificationTime)
 {
     std::string name = UniqueName("probe") + ".run";

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -167,6 +168,7 @@ _tagServed FromNginx(size_t size, const std::string& stem, int64_t mtime = 17050
 struct _tagRunEnd {
     rsxtest::ProgramRun last;
     std::vector<_tagServed> files;
+    std::shared_ptr<rsxtest::CSmallTmpfs> disk;  // a small file system the files are on, kept for the checks
 };
 
 class WindowlessFaults : public WindowlessRun {
@@ -210,6 +212,19 @@ TEST_F(WindowlessFaults, EveryFaultEndsInAClearErrorOrACorrectFile)
         const char* says;  // in the tool's output
     };
     const std::string downloads = user_->Home() + "/Downloads";
+    // A run of files from the fault server, one per (mode, stem), each of `size` bytes.
+    auto faultServerRun = [&](std::vector<std::pair<std::string, std::string>> files, size_t size) {
+        return [&, files, size] {
+            _tagRunEnd end;
+            std::vector<std::string> addresses;
+            for (const auto& [mode, stem] : files) {
+                end.files.push_back(FromFaultServer(mode, size, stem));
+                addresses.push_back(end.files.back().address);
+            }
+            end.last = Download(addresses);
+            return end;
+        };
+    };
     const _tagRow rows[] = {
         {"full disk",
          [&] {
@@ -222,7 +237,78 @@ TEST_F(WindowlessFaults, EveryFaultEndsInAClearErrorOrACorrectFile)
              EXPECT_FALSE(std::filesystem::exists(Downloaded(end.files[0].name)));
              return end;
          },
-         1, "(No space left on device)"},
+         1, "no space left on the device: the download needs 3145728 bytes"},
+        {"a file that cannot fit is not fetched at all (110 MiB on 100 MiB)",
+         [&] {
+             _tagRunEnd end;
+             rsxtest::CSmallTmpfs disk(downloads, 100 * 1024);
+             if (!disk.Mounted())
+                 return end;
+             end.files = {FromNginx(110 << 20, "nofit")};
+             end.last = Download({end.files[0].address});
+             EXPECT_FALSE(std::filesystem::exists(Downloaded(end.files[0].name + "_0")));
+             for (const auto& line : AccessLog(end.files[0].name))
+                 EXPECT_NE(line.rfind("GET ", 0), 0u) << line;
+             return end;
+         },
+         1, "no space left on the device: the download needs "},
+        {"a file that fits is joined in place (110 MiB on 139.5 MiB)",
+         [&] {
+             _tagRunEnd end;
+             end.disk = std::make_shared<rsxtest::CSmallTmpfs>(downloads, 142848);
+             if (!end.disk->Mounted())
+                 return end;
+             end.files = {FromNginx(110 << 20, "fits")};
+             end.last = Download({end.files[0].address});
+             EXPECT_FALSE(std::filesystem::exists(Downloaded(end.files[0].name + "_1")));
+             return end;
+         },
+         0, "complete: "},
+        {"the manifest names the run's lock file",
+         [&] {
+             _tagRunEnd end;
+             end.files = {{FaultUrl("ok/100/.restorix-setup.lock"), ".restorix-setup.lock", PatternBytes(0, 100),
+                           kFaultServerTime}};
+             end.last = Download({end.files[0].address});
+             return end;
+         },
+         1, "cannot be downloaded: its file name is not allowed: \".restorix-setup.lock\" is the lock file"},
+        {"a manifest beyond the bound",
+         [&] {
+             _tagRunEnd end;
+             end.files = {FromNginx(1000, "bounded")};
+             std::string body = "[setup]\r\nurl=" + end.files[0].address + "\r\noff=" + std::string(17 << 20, 'x');
+             for (const char* arch : {"x86", "x64"})
+                 ServeFromNginx(std::string("download/rsx8/rsx_setup_trial_") + arch + ".ini", body);
+             end.last = Tool({"download", skin_});
+             return end;
+         },
+         1, "is larger than 16777216 bytes"},
+        {"the server ignores the range of a resumed segment (200, whole file)",
+         faultServerRun({{"resetwhole", "whole"}}, 300000),
+         1, "the server ignored the byte range asked for"},
+        {"the server answers a resumed segment with another range",
+         faultServerRun({{"resetshifted", "shifted"}}, 300000),
+         1, "the server ignored the byte range asked for"},
+        {"a space in a file name", faultServerRun({{"ok", "spaced a"}, {"ok", "fine"}}, 100),
+         1, "cannot be downloaded: its file name is not allowed: it holds a space"},
+        {"a tab in a file name", faultServerRun({{"ok", "tabbed\ta"}, {"ok", "fine"}}, 100),
+         1, "cannot be downloaded: its file name is not allowed: it holds a space"},
+        {"a line feed in a file name", faultServerRun({{"ok", "broken\na"}, {"ok", "fine"}}, 100),
+         1, "cannot be downloaded: its file name is not allowed: it holds a space"},
+        {"the Downloads folder is a broken link",
+         [&] {
+             _tagRunEnd end;
+             std::filesystem::create_directories(downloads);
+             std::filesystem::rename(downloads, downloads + ".away");
+             std::filesystem::create_directory_symlink(user_->Root() + "/gone", downloads);
+             end.files = {FromNginx(1000, "dangling")};
+             end.last = Download({end.files[0].address});
+             std::filesystem::remove(downloads);
+             std::filesystem::rename(downloads + ".away", downloads);
+             return end;
+         },
+         1, "/Downloads/ is a broken link (to "},
         {"read-only Downloads folder",
          [&] {
              _tagRunEnd end;

@@ -10,6 +10,7 @@
 #include "common/TextHelpers.h"
 #include "acquisition/SegmentPlan.h"
 #include "download_window/DownloadSession.h"
+#include "platform/FileAccess.h"
 #include "platform/RegularFile.h"
 #include "installation/OLInteract.h"
 #include "platform/SystemInfo.h"
@@ -19,6 +20,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -29,9 +32,6 @@
 #include <sstream>
 
 namespace {
-
-// A manifest names a few files; a file this large is none.
-constexpr size_t kMaxManifestFileBytes = 16 << 20;
 
 // SKIN_DIR's "Config.ini" path, or empty (with `error` set).
 std::wstring ConfigOfSkin(const std::string& skinDir, std::string& error)
@@ -69,7 +69,7 @@ int RunManifest(const std::vector<std::string>& args)
         return ToolFail("usage: restorix-tool manifest FILE", 2);
     std::string body;
     std::string error;
-    if (ReadRegularFile(args[0], kMaxManifestFileBytes, body, error) != READ_OK)
+    if (ReadRegularFile(args[0], kMaxManifestBytes, body, error) != READ_OK)
         return ToolFail("cannot read " + error);
     std::string text;
     std::string offline;
@@ -119,7 +119,46 @@ public:
     bool infoWaiting = false, ended = false, failed = false, merging = false;
 };
 
-std::string CurlText(int code) { return curl_easy_strerror(static_cast<CURLcode>(code)); }
+std::string CurlText(int code)
+{
+    if (code == CURLE_RANGE_ERROR)
+        return "the server ignored the byte range asked for (it answered with the whole file or other bytes)";
+    return curl_easy_strerror(static_cast<CURLcode>(code));
+}
+
+// "N bytes (M MiB)".
+std::string ByteCount(uint64_t bytes)
+{
+    char mib[32];
+    std::snprintf(mib, sizeof mib, "%.1f", static_cast<double>(bytes) / (1 << 20));
+    return std::to_string(bytes) + " bytes (" + mib + " MiB)";
+}
+
+// The one message for a Downloads folder without room: what needs how much, and how much is free.
+int FailNoSpace(const std::string& what, uint64_t needed, const std::wstring& folder, const char* needs = "needs")
+{
+    uint64_t available = 0;
+    std::string free = GetFreeSpace(folder, available) ? ByteCount(available) + " are free" : "its free space is unknown";
+    return ToolFail("no space left on the device: " + what + " " + needs + " " + ByteCount(needed) +
+                    " in the Downloads folder " + WideToUtf8(folder) + "; " + free);
+}
+
+// Why the Downloads folder could not be locked: a broken link, no folder at all, or no writing there.
+std::string UnusableFolderText(const std::wstring& downloads)
+{
+    std::filesystem::path folder(NativePath(TrimTrailing(downloads, L'/')));
+    std::error_code ec;
+    std::string shown = "the Downloads folder " + WideToUtf8(downloads);
+    bool link = std::filesystem::is_symlink(std::filesystem::symlink_status(folder, ec));
+    if (link && !std::filesystem::exists(folder, ec))
+        return shown + " is a broken link (to " + std::filesystem::read_symlink(folder, ec).string() +
+               ", which does not exist)";
+    if (!std::filesystem::exists(folder, ec))
+        return shown + " does not exist and cannot be made";
+    if (!std::filesystem::is_directory(folder, ec))
+        return shown + " is not a folder";
+    return shown + " is not writable";
+}
 
 int RunDownload(const std::vector<std::string>& args)
 {
@@ -175,6 +214,12 @@ int RunDownload(const std::vector<std::string>& args)
     std::fprintf(stderr, "\r\033[K");
     session.EndRun();
     std::vector<std::shared_ptr<CDownloadFile>> jobs = session.GetDownloadJobs();
+    _tagMergeFault mergeFault;
+    if (std::shared_ptr<CFStream> merger = CFStream::Existing()) {
+        merger->WaitMerge();
+        mergeFault = merger->GetLastFault();
+    }
+    std::string manifestFault = controller->GetManifestFault();
     DestroyPipelineWorkers();
 
     std::lock_guard<std::mutex> guard(resultLock);
@@ -182,19 +227,41 @@ int RunDownload(const std::vector<std::string>& args)
         if (session.GetDownloadsLockRefusal() == FOLDER_LOCK_BUSY)
             return ToolFail("another run is in progress in " + WideToUtf8(downloads) + "; nothing was changed");
         if (session.GetDownloadsLockRefusal() == FOLDER_LOCK_UNAVAILABLE)
-            return ToolFail("the Downloads folder " + WideToUtf8(downloads) + " is not writable");
+            return ToolFail(UnusableFolderText(downloads));
+        if (manifest.empty() && !manifestFault.empty())
+            return ToolFail("no manifest from " + manifestUrl + ": " + manifestFault);
         if (manifest.empty())
             return ToolFail("no manifest from " + manifestUrl + " (no answer, a refused certificate or no list in it)");
         std::wstring clash = FindClashingDownloadName(manifest);
         if (!clash.empty())
             return ToolFail("two addresses would write the same file \"" + WideToUtf8(clash) + "\" (manifest rejected)");
+        // A name that is not allowed was never asked for, so its missing size says nothing about the server.
+        for (const auto& [address, size] : manifest) {
+            std::string fault = DownloadNameFault(FileNameFromUrl(Utf8ToWide(address)), GetLogicalProcessorCount());
+            if (!fault.empty())
+                return ToolFail("the address " + JsonString(address) + " cannot be downloaded: " + fault +
+                                " (manifest rejected)");
+        }
         for (const auto& [address, size] : manifest) {
             if (size == 0)
                 return ToolFail("the server gave no usable size for " + address + " (manifest rejected)");
-            std::string fault = DownloadNameFault(FileNameFromUrl(Utf8ToWide(address)), GetLogicalProcessorCount());
-            if (!fault.empty())
-                return ToolFail("the address " + address + " cannot be downloaded: " + fault + " (manifest rejected)");
         }
+        _tagSpaceShortfall shortfall = session.GetSpaceShortfall();
+        if (shortfall.needed != 0)
+            return FailNoSpace("the download", shortfall.needed, shortfall.folder);
+        uint64_t missing = 0;
+        bool outOfSpace = false;
+        for (const auto& job : jobs) {
+            if (job->IsDone())
+                continue;
+            double percent = 0, speed = 0;
+            uint32_t held = 0;
+            job->GetProgress(percent, speed, held);
+            missing += job->GetSegmentLength() - std::min(held, job->GetSegmentLength());
+            outOfSpace = outOfSpace || job->GetLastWriteError() == ENOSPC;
+        }
+        if (outOfSpace)
+            return FailNoSpace("the rest of the download", missing, downloads);
         std::string message = "download failed:";
         // Segments still waiting for their turn when the run stopped were never tried: counted, not named.
         size_t notStarted = 0;
@@ -218,6 +285,12 @@ int RunDownload(const std::vector<std::string>& args)
             message += "; " + std::to_string(notStarted) + " more segment(s) not started";
         return ToolFail(message);
     }
+    if (mergeFault.error == ENOSPC)
+        return FailNoSpace("joining " + WideToUtf8(FileNameFromPath(mergeFault.target)) + " from its parts",
+                           mergeFault.bytesLeft, downloads, "needs up to");
+    if (mergeFault.error != 0)
+        std::cout << "joining " << WideToUtf8(mergeFault.target) << " failed: " << std::strerror(mergeFault.error)
+                  << "\n";
     bool complete = true;
     for (const auto& [address, size] : manifest) {
         std::wstring name = FileNameFromUrl(Utf8ToWide(address));

@@ -18,6 +18,16 @@ PATTERN[i % len(PATTERN)]), so a test can compute what it should receive. Modes:
   lying         HEAD and every Content-Length claim <size> bytes, but the file holds only half of them: a GET
                 sends what exists of its range and closes; a range past the real end answers 416
   tohttp        HEAD as ok; GET answers 302 to the same file over plain HTTP on the plain port
+  resetwhole    first GET of this name as reset; later GETs answer 200 with the whole body, whatever the range
+  resetshifted  first GET of this name as reset; later GETs answer 206 with the range from byte 0 on, whatever
+                range was asked for
+  pause503      the first GET of this name answers 503 with "Retry-After: 1", and so does every GET before that
+                second has passed; later GETs as ok
+  pause429      the same with 429
+  pausedate     the same with 503 and Retry-After as an HTTP date 2 seconds ahead
+  pauselong     every GET answers 503 with "Retry-After: 3600"
+  endless       GET answers 200 without a length: the text of the file manifests/<name> below the log's folder,
+                then "x" without end (until the client goes or 2 GiB have gone)
   gauge         as ok for names GROUP/FILE; counts the GETs of GROUP under way (from the request to the last
                 body write) and keeps the most seen at once in gauge-GROUP beside the log. Each GET is held
                 until no other GET of GROUP has arrived for 400 ms (2 s at most), so that requests a client
@@ -45,6 +55,8 @@ GAUGE_LOCK = threading.Condition()
 GAUGE_NOW = {}
 GAUGE_LAST = {}
 GAUGE_PEAK = {}
+PAUSE_LOCK = threading.Lock()
+PAUSE_READY = {}
 
 
 def body_bytes(first, last):
@@ -125,6 +137,19 @@ class Handler(BaseHTTPRequestHandler):
                 return self.simple(404, b"none")
         if mode == "error503":
             return self.simple(503, b"busy, try later")
+        if mode == "pauselong":
+            return self.simple(503, b"busy, try much later", {"Retry-After": "3600"})
+        if mode in ("pause503", "pause429", "pausedate"):
+            now = time.time()
+            with PAUSE_LOCK:
+                if name not in PAUSE_READY:
+                    PAUSE_READY[name] = float(int(now) + 2) if mode == "pausedate" else now + 1.0
+                ready = PAUSE_READY[name]
+            if now < ready:
+                after = email.utils.formatdate(ready, usegmt=True) if mode == "pausedate" else "1"
+                return self.simple(429 if mode == "pause429" else 503, b"busy, try later", {"Retry-After": after})
+        if mode == "endless":
+            return self.endless(name)
         if mode == "tohttp":
             return self.simple(302, extra={"Location": "http://127.0.0.1:%d/ok/%d/%s" % (PLAIN_PORT, size, name)})
         first, last = 0, size - 1
@@ -135,6 +160,13 @@ class Handler(BaseHTTPRequestHandler):
             first = int(a)
             last = min(int(b), size - 1) if b else size - 1
             ranged = True
+        if mode in ("resetwhole", "resetshifted") and not first_time(mode + name + "-seen"):
+            if mode == "resetwhole":
+                first, last, ranged = 0, size - 1, False
+            else:
+                first = 0
+        elif mode in ("resetwhole", "resetshifted"):
+            mode = "reset"
         if mode == "lying":
             real = size // 2
             if first >= real:
@@ -190,6 +222,25 @@ class Handler(BaseHTTPRequestHandler):
                 time.sleep(0.005)
             return
         self.wfile.write(data)
+
+    def endless(self, name):
+        path = os.path.join(os.path.dirname(self.log_path), "manifests", name)
+        try:
+            with open(path, "rb") as f:
+                head = f.read()
+        except OSError:
+            head = b""
+        self.send_response(200)
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        filler = b"x" * 65536
+        try:
+            self.wfile.write(head)
+            for _ in range((2 << 30) // len(filler)):
+                self.wfile.write(filler)
+        except OSError:
+            pass
 
     def gauged(self, group, first, last, size, ranged, data):
         with GAUGE_LOCK:
