@@ -250,6 +250,7 @@ TEST_F(ToolCommands, InstallerEndsWithAKilledToolAndAHeldLockStartsNoSecond)
     }
 
     std::filesystem::remove(pidFile);
+    user.Env().Set("RSX_PRODUCT_HOLD_FILE", std::nullopt);
     const std::string lockFile = WideToUtf8(CInstallPublic::Instance()->GetWorkDir()) + WideToUtf8(kInstallLockName);
     pid_t holder = fork();
     if (holder == 0) {
