@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -686,8 +687,10 @@ TEST_F(DownloadWindowOnX, SigtermDuringTheInstallationEndsTheInstallerAndTheProg
         ASSERT_TRUE(Eventually([&] { return std::atoi(rsxtest::ReadFile(pids).c_str()) > 0; }))
             << "the installer never started";
         const int installer = std::atoi(rsxtest::ReadFile(pids).c_str());
+        // Whatever happens below, no installer of this test is left behind.
+        std::shared_ptr<void> cleanUp(nullptr, [installer](void*) { kill(installer, SIGKILL); });
         ASSERT_EQ(kill(pid_, c.signal), 0);
-        EXPECT_EQ(WaitForExit(60), 0) << "the program did not end";
+        ASSERT_EQ(WaitForExit(60), 0) << "the program did not end";
         EXPECT_TRUE(x_.WaitUntilGone("Online Download", 5));
         EXPECT_NE(kill(installer, 0), 0) << "the installer outlived the program";
 

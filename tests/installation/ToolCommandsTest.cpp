@@ -158,7 +158,7 @@ TEST_F(ToolCommands, AFifoAsTheInstallerIsRefusedAtOnce)
 
 // The installer's exit status is its verdict: a failing installer over an earlier installation is a failed
 // installation, whatever files exist; the prerequisite counts 0 and the restart codes as success, and a
-// failure result it writes as failure.
+// failure result it writes as failure. What an installer writes to its error stream goes nowhere.
 TEST_F(ToolCommands, InstallJudgesEachInstallerByItsExitStatus)
 {
     struct _tagCase {
@@ -186,9 +186,11 @@ TEST_F(ToolCommands, InstallJudgesEachInstallerByItsExitStatus)
         rsxtest::WriteFile(target + "/Brindlex Restorix", "#!/bin/sh\n");
         user.Env().Set(c.variable, c.value ? std::optional<std::string>(c.value) : std::nullopt);
         std::string installer = SignedCopy(c.fixture, c.name);
-        std::string out;
-        EXPECT_EQ(RunTool({"install", "--dir", target, skinFolder, installer}, out), c.toolExit) << out;
+        rsxtest::ProgramRun run = rsxtest::RunTool({"install", "--dir", target, skinFolder, installer});
+        const std::string& out = run.out;
+        EXPECT_EQ(run.exitCode, c.toolExit) << out;
         EXPECT_NE(out.find(installer + ": " + c.line), std::string::npos) << out;
+        EXPECT_EQ(run.err.find("fixture"), std::string::npos) << "the installer wrote into the tool's streams";
         EXPECT_EQ(out.find(target + "/Brindlex Restorix: installed\n") != std::string::npos, c.toolExit == 0) << out;
         user.Env().Set(c.variable, std::nullopt);
     }
