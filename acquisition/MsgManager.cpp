@@ -8,9 +8,11 @@
 #include "common/PathHelpers.h"
 #include "common/Singleton.h"
 #include "common/TextHelpers.h"
+#include "installation/InstallLock.h"
 #include "installation/OLInteract.h"
 
 #include <chrono>
+#include <cstdio>
 
 namespace {
 
@@ -57,6 +59,9 @@ CMsgManager::~CMsgManager()
     }
     if (std::shared_ptr<CFStream> merger = CFStream::Existing())
         merger->WaitMerge();
+    // A running installer is ended (SIGTERM, then SIGKILL after its grace) rather than waited for: the
+    // program must end in bounded time, and the installer would not outlive it anyway.
+    CancelInstall();
     installThread.Join();
     {
         std::lock_guard<std::mutex> guard(manifestMutex);
@@ -268,31 +273,64 @@ void CMsgManager::StartInstall()
     installThread.Start([this] { InstallLoop(); });
 }
 
+void CMsgManager::CancelInstall()
+{
+    std::lock_guard<std::mutex> guard(driversMutex);
+    installCancelled = true;
+    if (runningDriver)
+        runningDriver->Cancel();
+}
+
 void CMsgManager::InstallLoop()
 {
     CInstallPublic* context = CInstallPublic::Instance();
     std::wstring progressFile = context->GetWorkDir() + L"progress.txt";
-    RemoveFile(progressFile);
+    bool failed = false;
+    std::string busy;
+    const bool locked = AcquireInstallLock(busy);
+    if (!locked) {
+        // Another setup's installer still writes into the folder and the progress file: none of ours may start.
+        std::fprintf(stderr, "restorix-setup: cannot install: %s\n", busy.c_str());
+        ClearInstallers();
+        failed = true;
+    } else {
+        RemoveFile(progressFile);
+    }
     for (;;) {
         std::unique_ptr<IOLInteract> driver;
         {
             std::lock_guard<std::mutex> guard(driversMutex);
-            if (drivers.empty())
+            if (drivers.empty() || installCancelled)
                 break;
             driver = std::move(drivers.front());
             drivers.pop_front();
+            runningDriver = driver.get();
         }
         driver->Run();
         driver->WaitFinished();
+        {
+            std::lock_guard<std::mutex> guard(driversMutex);
+            runningDriver = nullptr;
+        }
         if (driver->GetStartOutcome() == START_REFUSED)
             DiscardRefusedDownload(driver->GetInstallerPath());
+        // An installer that reports failure failed the installation, whatever files an earlier one left.
+        if (driver->GetInstallResult() == INSTALL_FAILED)
+            failed = true;
     }
-    RemoveFile(progressFile);
-    RemoveFile(progressFile + L"1");
+    if (locked) {
+        RemoveFile(progressFile);
+        RemoveFile(progressFile + L"1");
+        ReleaseInstallLock();
+    }
+    {
+        std::lock_guard<std::mutex> guard(driversMutex);
+        failed = failed || installCancelled;
+    }
     stage = STAGE_FINISHED;
     SetStopFlag();
     std::wstring program = context->installDir + context->defaultExeName;
-    E_MSG_STEP step = IsExistingFile(program) ? MSG_STEP_INSTALL_SUCCEEDED : MSG_STEP_INSTALL_FAILED;
+    E_MSG_STEP step = !failed && IsExistingFile(program) ? MSG_STEP_INSTALL_SUCCEEDED : MSG_STEP_INSTALL_FAILED;
     StepSignal(FilesMap(), step);
 }
 

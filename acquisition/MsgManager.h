@@ -122,6 +122,8 @@ private:
     void ReportProgress();
     void ReportComplete();
     void InstallLoop();
+    // Ends the installation early: no further driver runs, and the running one ends its installer.
+    void CancelInstall();
     void ManifestThread(std::string url, ManifestCallback onManifest, uint64_t generation);
     // Sets stopFlag and wakes the report loop.
     void SetStopFlag();
@@ -140,7 +142,9 @@ private:
     std::mutex completionMutex;
     bool completionHandled = false;
     std::deque<std::unique_ptr<IOLInteract>> drivers;  // run and destroyed one by one by the installation thread
-    std::mutex driversMutex;                            // drivers, driverMaker
+    std::mutex driversMutex;                            // drivers, driverMaker, runningDriver, installCancelled
+    IOLInteract* runningDriver = nullptr;               // the driver whose Run() is under way
+    bool installCancelled = false;
     DriverMaker driverMaker;
     std::atomic<bool> installStarted{false};
     std::atomic<bool> shuttingDown{false};  // the destructor has begun

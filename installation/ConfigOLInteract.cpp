@@ -82,12 +82,21 @@ double CConfigOLInteract::ParsePercent(const std::string& line) { return ParsePr
 
 double CConfigOLInteract::ClampPercent(double value) { return ClampProgressPercent(value); }
 
+std::wstring CConfigOLInteract::ProductProgramPath(const std::wstring& installDir)
+{
+    std::wstring name = kProductProcessName;
+    const std::wstring ext = L".exe";
+    if (name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0)
+        name.resize(name.size() - ext.size());
+    return TrimTrailing(installDir, L'/') + L"/" + name;
+}
+
 bool CConfigOLInteract::Run()
 {
-    KillProcessByName(kProductProcessName);
-
     CInstallPublic* context = CInstallPublic::Instance();
     std::wstring installDir = context->installDir;
+    EndProgramInstances(ProductProgramPath(installDir), kInstallerGrace);
+
     std::wstring workDir = context->GetWorkDir();
     std::wstring language = context->installerLanguage;
     bool agreeImprove = context->agreeImprove;
@@ -97,7 +106,10 @@ bool CConfigOLInteract::Run()
 
     _tagInstallerStart started;
     std::wstring parameters = BuildParameters(workDir, installDir, language, agreeImprove);
-    if (parameters.empty()) {
+    if (cancelled) {
+        started.outcome = START_NOT_TRIED;
+        started.reason = "the setup is ending";
+    } else if (parameters.empty()) {
         started.outcome = START_FAILED;
         started.reason = "the installation folder's name is too long for the installer's parameters";
     } else {
@@ -111,8 +123,10 @@ bool CConfigOLInteract::Run()
     RecordStart(started.outcome, started.reason);
 
     worker = std::thread(&CConfigOLInteract::PollProgress, this);
-    if (started.outcome == START_STARTED)
-        WaitProcess(started.pid);
+    if (started.outcome == START_STARTED) {
+        int status = WaitProcessUnless(started.pid, cancelled, kInstallerGrace);
+        RecordExit(status, status == 0);
+    }
     finished = true;
     return started.outcome == START_STARTED;
 }

@@ -4,7 +4,8 @@
 
 #include <string>
 
-// The running product that the installer must not find in its way.
+// The running product that the installer must not find in its way: this program file in the installation
+// folder (without the ".exe" that the name carries elsewhere).
 inline constexpr const wchar_t* kProductProcessName = L"Brindlex Restorix.exe";
 // The longest parameter text the installer is given; a longer one is never cut (it would name a cut folder).
 inline constexpr size_t kMaxParameterChars = 1024;
@@ -16,10 +17,11 @@ public:
     // Joins the poller when the caller did not (a joinable thread must never be destroyed).
     ~CConfigOLInteract() override;
 
-    // Stops a running copy of the product, starts the installer when its signature is trusted and its
-    // parameter text fits, and waits for it to end. True when the installer was started (whatever its outcome;
-    // the controller judges that by the program file); false when it was refused or could not be started, with
-    // the reason in GetStartReason(). The poller runs until the installer ends or reports 100.
+    // Ends the running copies of the product in the installation folder (this user's only), starts the
+    // installer when its signature is trusted and its parameter text fits, and waits for it to end (or for
+    // Cancel()). True when the installer was started; its exit status gives GetInstallResult() (0 succeeded,
+    // anything else or a signal failed). False when it was refused or could not be started, with the reason in
+    // GetStartReason(). The poller runs until the installer ends or reports 100.
     bool Run() override;
     // The percent on the first line of a fresh copy of the progress file (the name followed by "1"), clamped
     // with ClampPercent; 0 and no report when the file is missing, unreadable, empty, not a regular file or
@@ -35,6 +37,9 @@ public:
     static double ParsePercent(const std::string& line);
     // `value` brought into 0..100 for showing: NaN and negatives become 0, anything above 100 (infinity too) 100.
     static double ClampPercent(double value);
+
+    // The product's program file in `installDir`: kProductProcessName without its ".exe".
+    static std::wstring ProductProgramPath(const std::wstring& installDir);
 
 private:
     void PollProgress();

@@ -4,7 +4,6 @@
 #include "common/TextHelpers.h"
 #include "installation/ChainerSection.h"
 #include "installation/InstallerTrust.h"
-#include "platform/ChildReaper.h"
 #include "platform/CommandLine.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
@@ -100,6 +99,10 @@ bool CCInnosetupOLInteract::Run()
         return false;
     }
 
+    if (cancelled) {
+        RecordStart(START_NOT_TRIED, "the setup is ending");
+        return false;
+    }
     _tagProcessStart start;
     for (const std::wstring& arg : args)
         start.argv.push_back(WideToUtf8(arg));
@@ -111,20 +114,28 @@ bool CCInnosetupOLInteract::Run()
         return false;
     int pid = started.pid;
 
-    MmioChainer::Run(pid, *this);
+    MmioChainer::Run(pid, *this, &cancelled, kInstallerGrace);
 
     HRESULT result = GetResult();
-    int exitCode = 0;
-    if (result == ChainerSample::kE_PENDING && ProcessEnded())
-        exitCode = ExitCode();
     HRESULT internal = GetInternalResult();
-    (void)exitCode;
     (void)internal;
-
-    // The chainee may still be on its way out after setting its flags; reap it without holding up the run.
-    if (!ProcessEnded())
-        ReapWhenEnded(pid);
+    // The chainee may still be on its way out after setting its flags; its exit status is part of the verdict.
+    int status = ProcessEnded() ? ExitCode() : WaitProcessUnless(pid, cancelled, kInstallerGrace);
+    RecordExit(status, IsSuccessfulOutcome(status, result));
     return true;
+}
+
+bool CCInnosetupOLInteract::IsSuccessfulOutcome(int exitStatus, HRESULT result)
+{
+    auto rebootOrSuccess = [](long long code) { return code == 0 || code == kRebootRequired || code == kRebootInitiated; };
+    if (!rebootOrSuccess(exitStatus))
+        return false;
+    // A result the chainee wrote must not be a failure; the same reboot codes count as success in their
+    // HRESULT form. A result never written leaves the verdict to the exit status.
+    if (result >= 0 || result == ChainerSample::kE_PENDING)
+        return true;
+    const uint32_t code = static_cast<uint32_t>(result);
+    return code == (0x80070000u | kRebootRequired) || code == (0x80070000u | kRebootInitiated);
 }
 
 void CCInnosetupOLInteract::OnProgress(unsigned char progress)

@@ -10,6 +10,9 @@
 // Where the .NET Framework 4 records its release, and the first release of 4.5.2.
 inline constexpr const wchar_t* kNetFrameworkKey = L"SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Full";
 inline constexpr uint32_t kFirstRelease452 = 379893;
+// The installer's exit codes (and their HRESULT forms) that mean success with a restart to come.
+inline constexpr int kRebootRequired = 3010;
+inline constexpr int kRebootInitiated = 1641;
 
 class CCInnosetupOLInteract : public IOLInteract,
                               public ChainerSample::MmioChainer,
@@ -22,8 +25,9 @@ public:
     ~CCInnosetupOLInteract() override;
 
     // False when nothing was done (prerequisite present or switched off by "install_netframe" = 1) or the
-    // installer could not be started (an untrusted signature included); true when it ran, whatever its outcome.
-    // Blocks until the chainee is done or its process has ended; reports on the calling thread.
+    // installer could not be started (an untrusted signature included); true when it ran, whatever its outcome,
+    // which GetInstallResult() gives (IsSuccessfulOutcome). Blocks until the chainee is done and its process
+    // has ended (or Cancel() has ended it); reports on the calling thread.
     bool Run() override;
     double GetPercent() override { return percent.load(); }
 
@@ -35,6 +39,9 @@ public:
     // The answer to a chainee's question: the close-applications question is answered "no" (7), every other
     // code 0.
     static DWORD AnswerFor(DWORD code);
+    // Whether the chainee succeeded: its exit status is 0, kRebootRequired or kRebootInitiated, and the result
+    // it wrote (when it wrote one) is no failure other than those two codes as HRESULTs.
+    static bool IsSuccessfulOutcome(int exitStatus, HRESULT result);
     // Forgets the process-wide time stamp of the progress thinning (a new run starts afresh).
     static void ResetProgressThinning();
 

@@ -3,6 +3,7 @@
 #include "install_context/InstallPublic.h"
 #include "common/PathHelpers.h"
 #include "common/TextHelpers.h"
+#include "installation/InstallLock.h"
 #include "settings/ProfileSection.h"
 
 #include <vector>
@@ -50,12 +51,20 @@ _tagInstallerStart StartTrustedInstaller(const _tagProcessStart& start)
         return result;
     }
     std::string error;
+    if (!AcquireInstallLock(error)) {
+        result.outcome = START_BUSY;
+        result.reason = error;
+        return result;
+    }
     if (!MakeExecutableForOwner(start.argv[0], error)) {
         result.outcome = START_FAILED;
         result.reason = error;
         return result;
     }
-    result.pid = StartProcess(start);
+    _tagProcessStart installer = start;
+    installer.installer = true;
+    installer.sharedLock = HeldInstallLock();
+    result.pid = StartProcess(installer);
     if (result.pid <= 0) {
         result.outcome = START_FAILED;
         result.reason = "the system could not start it";

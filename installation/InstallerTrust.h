@@ -19,6 +19,7 @@ enum E_START_OUTCOME {
     START_STARTED,    // the installer runs (or ran)
     START_REFUSED,    // its signature is not trusted: it was not started
     START_FAILED,     // trusted, but the system could not start it
+    START_BUSY,       // an installer of an earlier run still holds the installation lock: it was not started
 };
 
 struct _tagInstallerStart {
@@ -28,6 +29,8 @@ struct _tagInstallerStart {
 };
 
 // Starts `start.argv[0]` only when its signature is trusted (CheckInstallerTrust with the install context's
-// settings file). Downloaded files carry no execute bit: it is given to the owner here, after the check, so a
-// file that fails the check never becomes executable. Blocks for the check; never throws.
+// settings file) and this process holds, or can take, the installation lock (InstallLock.h). Downloaded files
+// carry no execute bit: it is given to the owner here, after the check, so a file that fails the check never
+// becomes executable. The installer starts as StartProcess's `installer` sharing the lock, so the calling
+// thread must wait for it. Blocks for the check; never throws.
 _tagInstallerStart StartTrustedInstaller(const _tagProcessStart& start);

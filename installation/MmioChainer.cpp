@@ -195,11 +195,15 @@ MmioChainer::~MmioChainer()
     viewSize = 0;
 }
 
-void MmioChainer::Run(int pid, IProgressObserver& observer)
+void MmioChainer::Run(int pid, IProgressObserver& observer, const std::atomic<bool>* stop,
+                      std::chrono::milliseconds grace)
 {
+    CProcessGroupStop ender(pid, grace);
     for (;;) {
         if (!view || IsDone())
             break;
+        if (stop && stop->load())
+            ender.Advance();
         // The process comes first, as it does in the wait set.
         int code = -1;
         if (!processEnded_ && TryWaitProcess(pid, code)) {

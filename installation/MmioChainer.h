@@ -4,6 +4,8 @@
 // and a mutex held around every access to the section. The layout is in ChainerSection.h.
 #include "platform/NamedSync.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -81,8 +83,11 @@ public:
     bool Create(const std::wstring& sectionName, size_t sectionSize, const std::wstring& eventName);
 
     // Follows the chainee process `pid` until both finished flags are set or the process has ended, reporting
-    // to `observer`; returns after its OnFinished. Reaps the process when it ended.
-    void Run(int pid, IProgressObserver& observer);
+    // to `observer`; returns after its OnFinished. Reaps the process when it ended. Once `stop` (when given) is
+    // true, the chainee's process group is ended (SIGTERM, SIGKILL `grace` later); the run then returns once
+    // the process has ended or the flags are set.
+    void Run(int pid, IProgressObserver& observer, const std::atomic<bool>* stop = nullptr,
+             std::chrono::milliseconds grace = std::chrono::milliseconds(0));
     // True when Run saw the process end; its exit code is then in ExitCode().
     bool ProcessEnded() const { return processEnded_; }
     int ExitCode() const { return exitCode_; }

@@ -25,6 +25,14 @@ void IOLInteract::RecordStart(E_START_OUTCOME outcome, const std::string& reason
         startReason = reason;
     }
     startOutcome = outcome;
+    if (outcome == START_BUSY)
+        installResult = INSTALL_FAILED;
+}
+
+void IOLInteract::RecordExit(int status, bool succeeded)
+{
+    exitStatus = status;
+    installResult = succeeded ? INSTALL_SUCCEEDED : INSTALL_FAILED;
 }
 
 std::string IOLInteract::GetStartReason() const

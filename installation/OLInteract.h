@@ -3,6 +3,7 @@
 #include "installation/InstallerTrust.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,11 +18,23 @@ class CSingletonHolder;
 // called Run(), never on a window's thread.
 using ProgressCallback = std::function<void(const std::wstring&, const double&)>;
 
+// How long an installer asked to end (SIGTERM to its process group) may take before it is killed.
+inline constexpr std::chrono::milliseconds kInstallerGrace(5000);
+
+// What became of the installation a driver ran, judged from its installer's exit status.
+enum E_INSTALL_RESULT {
+    INSTALL_NOT_RUN,    // no installer ran: nothing to do, refused for its signature, or it could not start
+    INSTALL_SUCCEEDED,  // the installer ran and its exit status says it succeeded
+    INSTALL_FAILED,     // it ended with a failure status or by a signal (Cancel() included), or another run's
+                        // installer held the installation lock so it could not run
+};
+
 class IOLInteract {
 public:
     virtual ~IOLInteract() = default;
-    // Runs the installer to its end. What true means is the driver's (the product driver always gives true,
-    // the prerequisite driver true when its installer ran); the controller judges by the program file.
+    // Runs the installer to its end. What true means is the driver's (the product driver: its installer was
+    // started; the prerequisite driver: its installer ran); the controller judges by GetInstallResult() and
+    // the program file.
     virtual bool Run() = 0;
     // Joins the driver's worker thread when it has one that can be joined.
     virtual void WaitFinished();
@@ -32,6 +45,14 @@ public:
     E_START_OUTCOME GetStartOutcome() const { return startOutcome.load(); }
     const std::wstring& GetInstallerPath() const { return installerPath; }
     std::string GetStartReason() const;
+    // The installation's result and the installer's exit status (128 + the signal that ended it; -1 when it
+    // did not run). Read after Run() has returned, on any thread.
+    E_INSTALL_RESULT GetInstallResult() const { return installResult.load(); }
+    int GetExitStatus() const { return exitStatus.load(); }
+    // Asks Run() to end early: an installer not started yet is not started, a running one's process group
+    // gets SIGTERM and, kInstallerGrace later, SIGKILL; Run() returns once it has ended. Thread-safe; returns
+    // at once; works before, during and after Run().
+    void Cancel() { cancelled = true; }
 
 protected:
     IOLInteract(const std::wstring& installerPath, const std::wstring& progressFile, const std::wstring& label,
@@ -40,16 +61,21 @@ protected:
     std::wstring DisplayName() const;
     // Records what became of the installer for GetStartOutcome()/GetStartReason().
     void RecordStart(E_START_OUTCOME outcome, const std::string& reason);
+    // Records the installer's exit status and whether it means success.
+    void RecordExit(int status, bool succeeded);
 
     std::wstring installerPath;
     std::wstring progressFile;
     std::wstring label;
     std::thread worker;
     std::atomic<bool> finished{false};
+    std::atomic<bool> cancelled{false};  // Cancel() was called
     ProgressCallback onProgress;
 
 private:
     std::atomic<E_START_OUTCOME> startOutcome{START_NOT_TRIED};
+    std::atomic<E_INSTALL_RESULT> installResult{INSTALL_NOT_RUN};
+    std::atomic<int> exitStatus{-1};
     mutable std::mutex startLock;  // startReason
     std::string startReason;
 };

@@ -23,6 +23,8 @@ public:
     E_FOLDER_LOCK TryLock(const std::string& lockFile);
     void Unlock();
     bool Held() const { return fd_ >= 0; }
+    // The lock file's descriptor while held, else -1; StartProcess hands it to a child that shares the lock.
+    int NativeHandle() const { return fd_; }
     int ErrorNumber() const { return error_; }
 
 private:

@@ -1,10 +1,12 @@
 #pragma once
-// Ending a running program by the file name of its executable.
+// Ending the running copies of one program file before it is replaced.
+#include <chrono>
 #include <string>
 
-// Walks the running processes and terminates (SIGKILL, as an exit without clean-up) the first one whose
-// executable's file name equals `name`, ignoring case and a trailing ".exe" on either side. The name comes from
-// the executable the process runs, not from the 15-character process name. True when that process was
-// signalled; false when none matches, the process list cannot be read, or the signal is refused (a process of
-// another user). Only the first match is terminated.
-bool KillProcessByName(const std::wstring& name);
+// Ends every process of this process's user (real and effective user id both this process's real one) whose
+// executable is the program file `programPath` itself (UTF-8 or not, a full path): the same file, or a file of
+// that path that was replaced or deleted while the process ran. A program of the same name in another folder,
+// and any process of another user, is never touched. Each one gets SIGTERM; one still running `grace` later
+// gets SIGKILL. Blocks until they have ended (at most about `grace` plus a second); returns how many were
+// signalled. A process id is held through a pidfd from the check to the signal, so a reused id is never hit.
+int EndProgramInstances(const std::wstring& programPath, std::chrono::milliseconds grace);

@@ -8,13 +8,16 @@
 #include "sample_product/SampleDuration.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 // The program file, built with the installer and carried inside it.
 asm(".section .rodata.rsx_sample_payload,\"a\"\n"
@@ -34,6 +37,17 @@ namespace {
 
 // The program file's name, as the skin's "install_software_defaultexe_name" gives it.
 constexpr const char* kProgramFile = "Brindlex Restorix";
+
+// The program file being written, which SIGTERM (the setup ending us) removes before the installer ends; empty
+// while none is being written.
+char g_partial[4096];
+
+void EndOnTerm(int sig)
+{
+    if (g_partial[0] != '\0')
+        unlink(g_partial);
+    _exit(128 + sig);
+}
 
 // Replaces the progress file whole, so a reader never sees half a number.
 void WriteProgress(const std::string& path, int percent)
@@ -65,31 +79,48 @@ bool PlaceProgram(const fs::path& folder, std::string& error)
 {
     fs::path target = folder / kProgramFile;
     fs::path temp = folder / (std::string(kProgramFile) + ".installing");
+    if (temp.string().size() >= sizeof g_partial) {
+        error = "the folder's name is too long: " + folder.string();
+        return false;
+    }
+    // Set before the file exists, so that no moment leaves it behind unnoticed.
+    sigset_t term, before;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    sigprocmask(SIG_BLOCK, &term, &before);
+    std::strcpy(g_partial, temp.c_str());
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    std::error_code ec;
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out.write(rsx_sample_payload_begin, rsx_sample_payload_end - rsx_sample_payload_begin);
         out.close();
         if (!out) {
+            // A full disk or a file size limit: what was written is no program, and must not stay.
             error = "cannot write " + temp.string();
+            fs::remove(temp, ec);
+            g_partial[0] = '\0';
             return false;
         }
     }
-    std::error_code ec;
     fs::permissions(temp, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec, ec);
     fs::rename(temp, target, ec);
     if (ec) {
         error = "cannot put " + target.string() + " in place: " + ec.message();
         fs::remove(temp, ec);
-        return false;
     }
-    return true;
+    sigprocmask(SIG_BLOCK, &term, &before);
+    g_partial[0] = '\0';
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return !ec;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    std::signal(SIGTERM, &EndOnTerm);
     std::map<std::string, std::string> switches;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];

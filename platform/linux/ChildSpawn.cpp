@@ -6,6 +6,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,7 +17,7 @@ namespace {
 
 // Runs in the child between fork and exec: async-signal-safe calls only. Never returns.
 [[noreturn]] void RunChild(const _tagChildSpawn& spawn, char* const* argv, const rlimit* limit, int reportFd,
-                           const std::vector<int>* handed)
+                           const std::vector<int>* handed, pid_t starter)
 {
     // Handlers of this process mean nothing in the child; dispositions go back to the default before any
     // signal is let through.
@@ -29,6 +30,15 @@ namespace {
     }
     sigset_t none;
     sigemptyset(&none);
+    if (spawn.ownProcessGroup && setpgid(0, 0) != 0)
+        goto failed;
+    if (spawn.deathSignal != 0) {
+        if (prctl(PR_SET_PDEATHSIG, spawn.deathSignal) != 0)
+            goto failed;
+        // The starter may have died between the fork and the line above: then nobody would ever send it.
+        if (getppid() != starter)
+            _exit(128 + spawn.deathSignal);
+    }
     if (limit)
         setrlimit(RLIMIT_NOFILE, limit);
     for (int target = 0; target < 3; ++target) {
@@ -58,6 +68,10 @@ namespace {
             if (fcntl(fd, F_SETFD, 0) != 0)
                 goto failed;
         }
+    }
+    for (int fd : spawn.inherit) {
+        if (fcntl(fd, F_SETFD, 0) != 0)
+            goto failed;
     }
     if (!spawn.workingFolder.empty() && chdir(spawn.workingFolder.c_str()) != 0)
         goto failed;
@@ -100,10 +114,15 @@ pid_t SpawnChild(const _tagChildSpawn& spawn)
     std::unique_ptr<CNamedObjectHandover> handover;
     if (spawn.handNamedObjects)
         handover = std::make_unique<CNamedObjectHandover>();
+    const pid_t starter = getpid();
     pid_t pid = fork();
     if (pid == 0)
         RunChild(spawn, argv.data(), restore ? &limit : nullptr, report[1],
-                 handover ? &handover->Descriptors() : nullptr);
+                 handover ? &handover->Descriptors() : nullptr, starter);
+    // Set from both sides, so that the group exists before anyone signals it (the child's exec then makes
+    // this call fail harmlessly).
+    if (pid > 0 && spawn.ownProcessGroup)
+        setpgid(pid, pid);
     int forkError = errno;
     handover.reset();
     pthread_sigmask(SIG_SETMASK, &before, nullptr);

@@ -19,6 +19,13 @@ struct _tagChildSpawn {
     // The child also inherits this process's live named sections, events and mutexes (so a started chainee
     // can open them by name); otherwise it inherits no descriptor beyond the standard three's redirections.
     bool handNamedObjects = false;
+    // The child leads a process group of its own (its id is the child's process id).
+    bool ownProcessGroup = false;
+    // Sent to the child when the thread that started it ends or this process dies (0: nothing is sent). A
+    // child whose starter is already gone when it could arm this ends at once, before its program runs.
+    int deathSignal = 0;
+    // Descriptors of this process that the child inherits under the same numbers (a held lock's file).
+    std::vector<int> inherit;
 };
 
 // Starts the program with this process's environment, default signal dispositions, an empty signal mask and

@@ -1,11 +1,15 @@
 #include "platform/Process.h"
 
+#include "platform/FolderLock.h"
 #include "platform/linux/ChildSpawn.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,10 +42,17 @@ int StartProcess(const _tagProcessStart& start)
     spawn.argv = start.argv;
     spawn.workingFolder = start.workingFolder;
     spawn.handNamedObjects = true;
-    if (start.hidden) {
+    if (start.hidden || start.installer) {
         spawn.stdio[0].kind = _tagChildStdio::DEV_NULL;
         spawn.stdio[1].kind = _tagChildStdio::DEV_NULL;
     }
+    if (start.installer) {
+        spawn.stdio[2].kind = _tagChildStdio::DEV_NULL;
+        spawn.ownProcessGroup = true;
+        spawn.deathSignal = SIGKILL;
+    }
+    if (start.sharedLock && start.sharedLock->NativeHandle() >= 0)
+        spawn.inherit.push_back(start.sharedLock->NativeHandle());
     return static_cast<int>(SpawnChild(spawn));
 }
 
@@ -83,6 +94,53 @@ std::string ReplaceProcess(const std::vector<std::string>& argv)
     std::fflush(nullptr);
     execv(args[0], args.data());
     return std::strerror(errno);
+}
+
+void CProcessGroupStop::Advance()
+{
+    if (pid_ <= 0 || killSent_)
+        return;
+    if (!termSent_) {
+        kill(-pid_, SIGTERM);
+        termSent_ = true;
+        termAt_ = std::chrono::steady_clock::now();
+        return;
+    }
+    if (std::chrono::steady_clock::now() - termAt_ >= grace_) {
+        kill(-pid_, SIGKILL);
+        killSent_ = true;
+    }
+}
+
+int WaitProcessUnless(int pid, const std::atomic<bool>& stop, std::chrono::milliseconds grace)
+{
+    if (pid <= 0)
+        return -1;
+    // The child's pidfd wakes the wait the moment it ends; without one (an old kernel) the wait polls.
+    int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    CProcessGroupStop ender(pid, grace);
+    int code = -1;
+    for (;;) {
+        int status = 0;
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) {
+            code = ExitCodeOf(status);
+            break;
+        }
+        if (r < 0 && errno != EINTR)
+            break;
+        if (stop.load())
+            ender.Advance();
+        if (pidfd >= 0) {
+            pollfd ready{pidfd, POLLIN, 0};
+            poll(&ready, 1, 50);
+        } else {
+            usleep(50 * 1000);
+        }
+    }
+    if (pidfd >= 0)
+        close(pidfd);
+    return code;
 }
 
 bool MakeExecutableForOwner(const std::string& path, std::string& error)

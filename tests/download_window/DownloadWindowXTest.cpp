@@ -30,6 +30,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -543,22 +545,44 @@ TEST_F(DownloadWindowOnX, UnavailableManifestShowsTheFailurePageAndRetryComplete
     }
 }
 
-// (3) An installer without the publisher's signature is not run: the installation-failed page, and
+// (3) An installer without the publisher's signature is not run, and one that fails (exit status 1) over an
+// earlier installation is no success although the program file exists: the installation-failed page, and
 // "RestartInstall" ends the program.
-TEST_F(DownloadWindowOnX, UntrustedInstallerShowsTheInstallationFailedPage)
+TEST_F(DownloadWindowOnX, UntrustedOrFailingInstallerShowsTheInstallationFailedPage)
 {
-    for (const _tagLanguage& language : {kEnglish, kGerman}) {
-        SCOPED_TRACE(language.suffix);
-        ServeManifest({ServeInstaller(false)});
-        std::string window = InstallNow(language);
+    struct _tagCase {
+        const char* what;
+        const _tagLanguage* language;
+        bool signed_;
+        const char* exitCode;      // RSX_PRODUCT_EXIT_CODE of the installer; null: it succeeds
+        bool earlierInstallation;  // the program file is there before the run
+    };
+    const _tagCase cases[] = {
+        {"untrusted", &kEnglish, false, nullptr, false},
+        {"untrusted", &kGerman, false, nullptr, false},
+        {"failing over an earlier installation", &kEnglish, true, "1", true},
+    };
+    for (const _tagCase& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " " + c.language->suffix);
+        ForgetInstallation();
+        fs::remove_all(DownloadsFolder());
+        if (c.earlierInstallation) {
+            fs::create_directories(fs::path(InstalledProgram()).parent_path());
+            rsxtest::WriteFile(InstalledProgram(), "#!/bin/sh\n");
+        }
+        Env().Set("RSX_PRODUCT_EXIT_CODE", c.exitCode ? std::optional<std::string>(c.exitCode) : std::nullopt);
+        ServeManifest({ServeInstaller(c.signed_)});
+        std::string window = InstallNow(*c.language);
         ASSERT_FALSE(window.empty());
-        ShootDownloadingPage(window, language);
-        ASSERT_TRUE(WaitForPage(window, "installfailed", language));
-        EXPECT_FALSE(fs::exists(InstalledProgram()));
+        if (!c.signed_)
+            ShootDownloadingPage(window, *c.language);
+        ASSERT_TRUE(WaitForPage(window, "installfailed", *c.language));
+        EXPECT_EQ(fs::exists(InstalledProgram()), c.earlierInstallation);
         EXPECT_TRUE(x_.Click(window, 447, 405));  // "RestartInstall"
         EXPECT_EQ(WaitForExit(), 0);
         EXPECT_TRUE(x_.WaitUntilGone("Online Download", 10));
     }
+    Env().Set("RSX_PRODUCT_EXIT_CODE", std::nullopt);
 }
 
 // (4) Alt+F4 while the installer runs does nothing; the close button on the complete page asks first: its
@@ -636,6 +660,49 @@ TEST_F(DownloadWindowOnX, SigtermDuringTheDownloadStopsTheJobsAndEnds)
     EXPECT_TRUE(x_.WaitUntilGone("Online Download", 5));
     EXPECT_TRUE(fs::exists(part));
     EXPECT_FALSE(fs::exists(DownloadsFolder() + stalled));
+}
+
+// SIGTERM or SIGINT while an installer runs that never ends: the program ends the installer's process group
+// (SIGKILL after the grace when it ignores SIGTERM) and ends; the single instance is released, so the next
+// start shows its setup window.
+TEST_F(DownloadWindowOnX, SigtermDuringTheInstallationEndsTheInstallerAndTheProgram)
+{
+    struct _tagCase {
+        int signal;
+        bool ignoresTerm;
+        const char* name;
+    };
+    const _tagCase cases[] = {{SIGTERM, false, "SIGTERM"}, {SIGINT, true, "SIGINT"}};
+    const std::string pids = Path("installer-pids");
+    Env().Set("RSX_PRODUCT_PID_FILE", pids);
+    Env().Set("RSX_PRODUCT_HOLD_FILE", Path("never-made"));
+    ServeManifest({ServeInstaller()});
+    for (const _tagCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(pids);
+        ForgetInstallation();
+        Env().Set("RSX_PRODUCT_IGNORE_TERM", c.ignoresTerm ? "1" : "0");
+        std::string window = InstallNow(kEnglish);
+        ASSERT_FALSE(window.empty());
+        ASSERT_TRUE(Eventually([&] { return std::atoi(rsxtest::ReadFile(pids).c_str()) > 0; }))
+            << "the installer never started";
+        const int installer = std::atoi(rsxtest::ReadFile(pids).c_str());
+        // Whatever happens below, no installer of this test is left behind.
+        std::shared_ptr<void> cleanUp(nullptr, [installer](void*) { kill(installer, SIGKILL); });
+        ASSERT_EQ(kill(pid_, c.signal), 0);
+        ASSERT_EQ(WaitForExit(60), 0) << "the program did not end";
+        EXPECT_TRUE(x_.WaitUntilGone("Online Download", 5));
+        EXPECT_NE(kill(installer, 0), 0) << "the installer outlived the program";
+
+        _tagProcessStart start;
+        start.argv = {app_ + "restorix-setup"};
+        pid_ = StartProcess(start);
+        EXPECT_FALSE(x_.WaitForWindow("Online installation").empty()) << "the next start shows no window";
+        kill(pid_, SIGTERM);
+        EXPECT_EQ(WaitForExit(), 0);
+    }
+    Env().Set("RSX_PRODUCT_HOLD_FILE", std::nullopt);
+    Env().Set("RSX_PRODUCT_IGNORE_TERM", std::nullopt);
 }
 
 // The first slide comes in shortly after the window opens, on its own timer. Here the manifest never arrives

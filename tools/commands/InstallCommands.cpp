@@ -4,12 +4,18 @@
 #include "common/FileHelpers.h"
 #include "common/PathHelpers.h"
 #include "common/TextHelpers.h"
+#include "installation/InstallLock.h"
 #include "installation/InstallerTrust.h"
 #include "installation/OLInteract.h"
 #include "platform/Folders.h"
+#include "platform/StopSignals.h"
 #include "tools/ToolCommand.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -31,8 +37,17 @@ std::string DescribeStart(const IOLInteract& driver)
 {
     std::string reason = driver.GetStartReason();
     switch (driver.GetStartOutcome()) {
-    case START_STARTED:
-        return "started";
+    case START_STARTED: {
+        // The exit status is the installer's verdict; a plain "started" means it ended with success.
+        const int status = driver.GetExitStatus();
+        if (driver.GetInstallResult() == INSTALL_SUCCEEDED)
+            return status == 0 ? "started" : "started, exit status " + std::to_string(status) + " (success)";
+        if (status > 128)
+            return "started, failed: ended by signal " + std::to_string(status - 128);
+        return "started, failed: exit status " + std::to_string(status);
+    }
+    case START_BUSY:
+        return "not started: " + reason;
     case START_REFUSED:
         return "refused: " + reason;
     case START_FAILED:
@@ -67,9 +82,30 @@ int RunInstall(const std::vector<std::string>& args)
     context->LoadConfig(GetExecutableFolder());
     context->installDir = folder.empty() ? context->installDir + context->GetDefaultDirName() : Utf8ToWide(folder);
     std::wstring progressFile = context->GetWorkDir() + L"progress.txt";
+
+    // SIGTERM, SIGINT and SIGHUP end the running installer (its process group: SIGTERM, SIGKILL after the
+    // grace) and start no other.
+    std::mutex runningLock;
+    IOLInteract* running = nullptr;
+    std::atomic<int> interruptedBy{0};
+    CStopSignals stopSignals([&](int sig) {
+        std::lock_guard<std::mutex> guard(runningLock);
+        if (interruptedBy == 0)
+            interruptedBy = sig;
+        if (running)
+            running->Cancel();
+    });
+
+    // One installation at a time: an installer of an earlier run still at work would meet ours in its folder.
+    std::string error;
+    if (!AcquireInstallLock(error))
+        return ToolFail("cannot install: " + error);
     RemoveFile(progressFile);
 
+    bool failed = false;
     for (const std::string& file : files) {
+        if (interruptedBy != 0)
+            break;
         std::wstring path = Utf8ToWide(std::filesystem::absolute(file).string());
         std::wstring spec = context->GetConfigValue(FileNameFromPath(path));
         std::unique_ptr<IOLInteract> driver(OLInteractFactory::Instance()->CreateOLInteract(
@@ -81,19 +117,40 @@ int RunInstall(const std::vector<std::string>& args)
             std::printf("%s: no driver for '%s'\n", file.c_str(), WideToUtf8(spec).c_str());
             continue;
         }
+        {
+            std::lock_guard<std::mutex> guard(runningLock);
+            running = driver.get();
+            if (interruptedBy != 0)
+                driver->Cancel();
+        }
         driver->Run();
         driver->WaitFinished();
+        {
+            std::lock_guard<std::mutex> guard(runningLock);
+            running = nullptr;
+        }
         std::printf("%s: %s\n", file.c_str(), DescribeStart(*driver).c_str());
         if (driver->GetStartOutcome() == START_REFUSED && DiscardRefusedDownload(path))
             std::printf("%s: deleted from the Downloads folder; the next download fetches it again\n", file.c_str());
+        if (driver->GetInstallResult() == INSTALL_FAILED)
+            failed = true;
     }
     RemoveFile(progressFile);
     RemoveFile(progressFile + L"1");
+    ReleaseInstallLock();
 
+    if (int sig = interruptedBy.load()) {
+        std::fflush(stdout);
+        const char* name = sigabbrev_np(sig);
+        return ToolFail(std::string("install interrupted by ") + (name ? std::string("SIG") + name : "a signal") +
+                            ": the running installer was ended and no other was started",
+                        128 + sig);
+    }
     std::wstring program = context->installDir + context->GetDefaultExeName();
     bool installed = !context->GetDefaultExeName().empty() && IsExistingFile(program);
-    std::printf("%s: %s\n", WideToUtf8(program).c_str(), installed ? "installed" : "missing");
-    return installed ? 0 : 1;
+    const char* verdict = !installed ? "missing" : failed ? "present, but an installer failed" : "installed";
+    std::printf("%s: %s\n", WideToUtf8(program).c_str(), verdict);
+    return installed && !failed ? 0 : 1;
 }
 
 int RunSign(const std::vector<std::string>& args)
