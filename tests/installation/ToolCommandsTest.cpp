@@ -44,18 +44,7 @@ public:
     {
         std::vector<std::string> argv{rsxtest::ToolPath()};
         argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> raw;
-        for (auto& a : argv)
-            raw.push_back(a.data());
-        raw.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, (out_.Folder() + "out").c_str(), O_WRONLY | O_CREAT, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, (out_.Folder() + "err").c_str(), O_WRONLY | O_CREAT, 0600);
-        if (posix_spawn(&pid_, raw[0], &actions, nullptr, raw.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        pid_ = rsxtest::SpawnProgram(argv, out_.Folder() + "out", out_.Folder() + "err");
     }
     ~CToolInBackground()
     {

@@ -166,15 +166,13 @@ struct ProgramRun {
     std::string err;
 };
 
-// Runs the program `argv[0]` with the argument vector (never through a shell), standard input from
-// /dev/null, and waits for it.
-inline ProgramRun RunProgram(const std::vector<std::string>& argv)
+// Starts the program `argv[0]` with the argument vector (never through a shell), standard input from
+// /dev/null and its output into the files `outPath` and `errPath`; returns its process id, -1 when it could
+// not be started. The caller waits for it.
+inline pid_t SpawnProgram(const std::vector<std::string>& argv, const std::string& outPath, const std::string& errPath)
 {
-    ProgramRun run;
     if (argv.empty())
-        return run;
-    CTempFolder capture{"rsx-run-out"};
-    std::string outPath = capture.Folder() + "out", errPath = capture.Folder() + "err";
+        return -1;
     std::vector<std::string> args = argv;
     std::vector<char*> raw;
     for (auto& a : args)
@@ -188,8 +186,18 @@ inline ProgramRun RunProgram(const std::vector<std::string>& argv)
     pid_t pid = -1;
     int rc = posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+// Runs the program as SpawnProgram starts it and waits for it.
+inline ProgramRun RunProgram(const std::vector<std::string>& argv)
+{
+    ProgramRun run;
+    CTempFolder capture{"rsx-run-out"};
+    std::string outPath = capture.Folder() + "out", errPath = capture.Folder() + "err";
+    pid_t pid = SpawnProgram(argv, outPath, errPath);
     int status = 0;
-    if (rc != 0 || waitpid(pid, &status, 0) != pid)
+    if (pid < 0 || waitpid(pid, &status, 0) != pid)
         return run;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.out = ReadFile(outPath);
