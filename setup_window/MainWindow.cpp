@@ -142,13 +142,13 @@ void CMainWindow::FillLanguageCombo(const std::string& currentCode)
         CControlUI* first = combo->GetItemAt(0);
         if ((first && first->GetText() == displayName) || code.empty())
             continue;
-        auto* item = new CListLabelElementUI();
+        auto item = std::make_unique<CListLabelElementUI>();
         item->SetText(displayName);
         item->SetUserData(code);
         if (WideToUtf8(code) == currentCode)
-            combo->AddAt(item, 0);
+            combo->AddAt(std::move(item), 0);
         else
-            combo->Add(item);
+            combo->Add(std::move(item));
     }
 }
 

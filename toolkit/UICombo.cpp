@@ -73,14 +73,14 @@ void CComboUI::Reindex()
     }
 }
 
-bool CComboUI::Add(CControlUI* pControl)
+bool CComboUI::Add(std::unique_ptr<CControlUI> pControl)
 {
-    return AddAt(pControl, GetCount());
+    return AddAt(std::move(pControl), GetCount());
 }
 
-bool CComboUI::AddAt(CControlUI* pControl, int iIndex)
+bool CComboUI::AddAt(std::unique_ptr<CControlUI> pControl, int iIndex)
 {
-    if (!AsItem(pControl) || !CContainerUI::AddAt(pControl, iIndex))
+    if (!AsItem(pControl.get()) || !CContainerUI::AddAt(std::move(pControl), iIndex))
         return false;
     if (m_iCurSel >= iIndex)
         ++m_iCurSel;
@@ -89,16 +89,22 @@ bool CComboUI::AddAt(CControlUI* pControl, int iIndex)
     return true;
 }
 
-bool CComboUI::Remove(CControlUI* pControl)
+std::unique_ptr<CControlUI> CComboUI::Remove(CControlUI* pControl)
 {
     int i = GetItemIndex(pControl);
-    return i >= 0 && RemoveAt(i);
+    return i >= 0 ? RemoveAt(i) : nullptr;
 }
 
-bool CComboUI::RemoveAt(int iIndex)
+std::unique_ptr<CControlUI> CComboUI::RemoveAt(int iIndex)
 {
-    if (!CContainerUI::RemoveAt(iIndex))
-        return false;
+    std::unique_ptr<CControlUI> removed = CContainerUI::RemoveAt(iIndex);
+    if (!removed)
+        return nullptr;
+    if (CListLabelElementUI* item = AsItem(removed.get())) {
+        item->SetOwner(nullptr);
+        item->SetIndex(-1);
+        item->SetSelectedState(false);
+    }
     if (m_iCurSel == iIndex)
         m_iCurSel = -1;
     else if (m_iCurSel > iIndex)
@@ -107,7 +113,7 @@ bool CComboUI::RemoveAt(int iIndex)
         ShowDropDown(false);
     Reindex();
     Invalidate();
-    return true;
+    return removed;
 }
 
 void CComboUI::RemoveAll()

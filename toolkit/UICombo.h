@@ -44,11 +44,12 @@ public:
     std::wstring GetClass() const override;
     void* GetInterface(const std::wstring& name) override;
 
-    // Items must be CListLabelElementUI; anything else is refused (false).
-    bool Add(CControlUI* pControl) override;
-    bool AddAt(CControlUI* pControl, int iIndex) override;
-    bool Remove(CControlUI* pControl) override;
-    bool RemoveAt(int iIndex) override;
+    // Items must be CListLabelElementUI; anything else is refused (false, and destroyed).
+    bool Add(std::unique_ptr<CControlUI> pControl) override;
+    bool AddAt(std::unique_ptr<CControlUI> pControl, int iIndex) override;
+    // A removed item no longer belongs to the combo (its Select is refused).
+    std::unique_ptr<CControlUI> Remove(CControlUI* pControl) override;
+    std::unique_ptr<CControlUI> RemoveAt(int iIndex) override;
     void RemoveAll() override;
 
     int GetCurSel() const { return m_iCurSel; }

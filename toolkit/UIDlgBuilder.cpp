@@ -25,7 +25,7 @@ public:
 
     // `depth` counts the controls above `node`; the parse is recursive, so a hostile layout nested without
     // end would otherwise overflow the stack here and in every walk of the tree after it.
-    CControlUI* Parse(const pugi::xml_node& node, int depth = 0)
+    std::unique_ptr<CControlUI> Parse(const pugi::xml_node& node, int depth = 0)
     {
         if (depth >= CDialogBuilder::kMaxNestingDepth) {
             m_error = "controls nested more than " + std::to_string(CDialogBuilder::kMaxNestingDepth) +
@@ -49,18 +49,17 @@ public:
                 m_error = "<" + std::string(node.name()) + "> cannot hold <" + child.name() + ">";
                 return nullptr;
             }
-            CControlUI* item = Parse(child, depth + 1);
+            std::unique_ptr<CControlUI> item = Parse(child, depth + 1);
             if (!item)
                 return nullptr;
-            if (!container->Add(item)) {
-                delete item;
+            if (!container->Add(std::move(item))) {
                 m_error = "<" + std::string(node.name()) + "> does not take <" + child.name() + ">";
                 return nullptr;
             }
         }
         for (pugi::xml_attribute attr = node.first_attribute(); attr; attr = attr.next_attribute())
             control->SetAttribute(Wide(attr.name()), Wide(attr.value()));
-        return owner.release();
+        return owner;
     }
 
 private:
@@ -161,20 +160,21 @@ CControlUI* CDialogBuilder::Create(const std::wstring& xml, LPCTSTR, IDialogBuil
         }
     }
     CLayoutParser parser(pCallback, m_sError);
-    CControlUI* root = parser.Parse(controlNode);
+    std::unique_ptr<CControlUI> root = parser.Parse(controlNode);
     if (!root) {
         m_sError = source + ": " + m_sError;
         return nullptr;
     }
     if (pParent) {
         auto* container = static_cast<CContainerUI*>(pParent->GetInterface(L"Container"));
-        if (!container || !container->Add(root)) {
-            delete root;
+        CControlUI* held = root.get();
+        if (!container || !container->Add(std::move(root))) {
             m_sError = source + ": the parent cannot hold the layout";
             return nullptr;
         }
+        return held;
     }
-    return root;
+    return root.release();
 }
 
 } // namespace DuiLib

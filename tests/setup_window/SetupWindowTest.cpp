@@ -379,10 +379,10 @@ TEST_F(SetupWindowTest, PickingALanguageRetextsTheWindowAndSetsTheInstallerLangu
     EXPECT_EQ(link.left, tips.right);
 
     // "zh" changes nothing: no catalogue, no re-texting, no installer language.
-    auto* chinese = new CListLabelElementUI();
+    auto chinese = std::make_unique<CListLabelElementUI>();
     chinese->SetText(L"中文");
     chinese->SetUserData(L"zh");
-    combo->Add(chinese);
+    combo->Add(std::move(chinese));
     Control(L"InstallNow")->SetText(L"marker");
     ASSERT_TRUE(combo->SelectItem(combo->GetCount() - 1));
     EXPECT_EQ(Control(L"InstallNow")->GetText(), L"marker");

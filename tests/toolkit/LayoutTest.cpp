@@ -288,8 +288,9 @@ TEST_F(CLayoutTest, LayoutFilesThatAreNoRegularFilesAreRefused)
 TEST_F(CLayoutTest, ASubLayoutWithoutWindowBuildsIntoAParent)
 {
     ASSERT_NE(Build(), nullptr) << m_error;
-    auto* flex = new CContainerUI;
-    ASSERT_TRUE(static_cast<CContainerUI*>(pm.FindControl(L"body"))->Add(flex));
+    auto owned = std::make_unique<CContainerUI>();
+    CContainerUI* flex = owned.get();
+    ASSERT_TRUE(static_cast<CContainerUI*>(pm.FindControl(L"body"))->Add(std::move(owned)));
     CDialogBuilder builder;
     CControlUI* sub = builder.Create(L"<HorizontalLayout name=\"sub\"><Text name=\"t0\"/><Progress name=\"p\"/></HorizontalLayout>",
                                      nullptr, nullptr, nullptr, flex);
