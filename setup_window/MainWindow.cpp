@@ -40,15 +40,10 @@ UINT CMainWindow::GetClassStyle() const
     return CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_SAVEBITS;
 }
 
-void CMainWindow::OnFinalMessage(HWND)
-{
-    delete this;
-}
-
 LRESULT CMainWindow::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
     LRESULT result = 0;
-    // WM_SYSCOMMAND's SC_CLOSE destroys the window and with it this object: nothing of it is used after.
+    // WM_SYSCOMMAND's SC_CLOSE destroys the window; the object stays its owner's.
     if (FrameAnswerMessage(m_hWnd, m_PaintManager, uMsg, wParam, lParam, kWindowExemptClasses, result))
         return result;
     switch (uMsg) {

@@ -199,6 +199,15 @@ HWND RegisterWindow(CWindowWnd* wnd, HWND owner, const std::wstring& className, 
     return HandleOf(id);
 }
 
+namespace {
+int g_failNativeCreations = 0;
+} // namespace
+
+void FailNativeCreations(int count)
+{
+    g_failNativeCreations = count;
+}
+
 bool CreateNative(HWND hWnd)
 {
     _tagWindowRecord* rec = Find(hWnd);
@@ -206,7 +215,10 @@ bool CreateNative(HWND hWnd)
         return false;
     Backend::SetHitTestHandler(HitTest);
     _tagWindowRecord* owner = Find(rec->owner);
-    rec->native = Backend::CreateNativeWindow(hWnd, rec->title, rec->rect, owner ? owner->native : nullptr);
+    if (g_failNativeCreations > 0)
+        --g_failNativeCreations;
+    else
+        rec->native = Backend::CreateNativeWindow(hWnd, rec->title, rec->rect, owner ? owner->native : nullptr);
     if (rec->native)
         return true;
     CMessageQueue::Instance().CloseWindow(hWnd);

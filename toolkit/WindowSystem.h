@@ -25,6 +25,8 @@ HWND RegisterWindow(CWindowWnd* wnd, HWND owner, const std::wstring& className, 
                     DWORD style, DWORD exStyle, const RECT& rc);
 // Creates the native window of a registered handle; false on failure.
 bool CreateNative(HWND hWnd);
+// The next `count` CreateNative calls fail (tests).
+void FailNativeCreations(int count);
 // Forgets the object of a window whose object goes away before the window (its messages are dropped).
 void DetachObject(HWND hWnd);
 CWindowWnd* GetObject(HWND hWnd);

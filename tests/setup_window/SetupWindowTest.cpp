@@ -6,6 +6,7 @@
 #include "common/TextHelpers.h"
 #include "platform/Registry.h"
 #include "settings/LanguageTable.h"
+#include "setup_window/SetupWindowRun.h"
 
 #include <chrono>
 #include <filesystem>
@@ -16,6 +17,16 @@ using namespace DuiLib;
 namespace fs = std::filesystem;
 
 namespace {
+
+TEST_F(SetupWindowTest, AWindowTheDisplayRefusesLeavesNoWindowObjectBehind)
+{
+    int before = UITesting::LiveWindowObjects();
+    UITesting::FailNativeCreations(1);
+    RunSetupWindow();
+    UITesting::FailNativeCreations(0);
+    EXPECT_EQ(UITesting::LiveWindowObjects(), before);
+    EXPECT_FALSE(UITesting::TakeQuit()) << "no message loop ran";
+}
 
 TEST_F(SetupWindowTest, LicenceBoxEnablesInstallNowExactlyWhileChecked)
 {
