@@ -4,7 +4,7 @@
 #include "common/PngHeader.h"
 #include "common/TextHelpers.h"
 #include "platform/Folders.h"
-#include "toolkit/UICombo.h"
+#include "toolkit/UIPopup.h"
 #include "toolkit/UIControl.h"
 #include "toolkit/UIRender.h"
 #include "toolkit/WindowSystem.h"
@@ -169,7 +169,7 @@ bool CPaintManagerUI::AttachDialog(CControlUI* root)
 {
     if (!root)
         return false;
-    SetDropDown(nullptr);
+    SetPopup(nullptr);
     m_pFocus = m_pEventHover = m_pEventClick = nullptr;
     CControlUI* old = m_pRoot;
     m_pRoot = nullptr;
@@ -196,8 +196,8 @@ void CPaintManagerUI::ReapObjects(CControlUI* pControl)
         m_pEventHover = nullptr;
     if (m_pEventClick == pControl)
         m_pEventClick = nullptr;
-    if (m_pDropDown && static_cast<CControlUI*>(m_pDropDown) == pControl)
-        m_pDropDown = nullptr;
+    if (m_pPopup && m_pPopup->GetPopupOwner() == pControl)
+        m_pPopup = nullptr;
     for (auto it = m_timers.begin(); it != m_timers.end();) {
         if (it->control == pControl) {
             ::DuiLib::KillTimer(m_hWndPaint, it->key);
@@ -353,14 +353,14 @@ bool CPaintManagerUI::DispatchKey(UINT uMsg, WPARAM wParam, LPARAM lParam)
     event.dwTimestamp = Now();
     if (uMsg == WM_KEYDOWN && wParam == VK_TAB && !(event.wKeyState & (MK_CONTROL | MK_ALT))) {
         // Leaving a control by Tab leaves its open list as Escape would.
-        if (m_pDropDown)
-            m_pDropDown->ShowDropDown(false);
+        if (m_pPopup)
+            m_pPopup->ClosePopup();
         SetNextTabControl(!(event.wKeyState & MK_SHIFT));
         return true;
     }
-    if (m_pDropDown && m_pDropDown->IsDropDownOpen() && uMsg == WM_KEYDOWN) {
-        event.pSender = m_pDropDown;
-        m_pDropDown->DoDropDownEvent(event);
+    if (m_pPopup && uMsg == WM_KEYDOWN) {
+        event.pSender = m_pPopup->GetPopupOwner();
+        m_pPopup->DoPopupEvent(event);
         return true;
     }
     if (!m_pFocus)
@@ -631,7 +631,7 @@ void CPaintManagerUI::DispatchMouse(UINT uMsg, WPARAM wParam, LPARAM lParam)
     event.wParam = wParam;
     event.lParam = lParam;
     event.wKeyState = HeldModifiers();
-    if (m_pDropDown && m_pDropDown->IsDropDownOpen()) {
+    if (m_pPopup) {
         switch (uMsg) {
         case WM_MOUSEMOVE: event.Type = UIEVENT_MOUSEMOVE; break;
         case WM_LBUTTONDOWN: event.Type = UIEVENT_BUTTONDOWN; break;
@@ -640,7 +640,7 @@ void CPaintManagerUI::DispatchMouse(UINT uMsg, WPARAM wParam, LPARAM lParam)
         case WM_MOUSEWHEEL: event.Type = UIEVENT_SCROLLWHEEL; break;
         default: event.Type = 0;
         }
-        if (event.Type && m_pDropDown->DoDropDownEvent(event))
+        if (event.Type && m_pPopup->DoPopupEvent(event))
             return;
     }
     switch (uMsg) {
@@ -726,13 +726,13 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
         return true;
     }
     case WM_SIZE:
-        if (m_pDropDown)
-            m_pDropDown->ShowDropDown(false);
+        if (m_pPopup)
+            m_pPopup->ClosePopup();
         NeedUpdate();
         return false;
     case WM_CLOSE:
-        if (m_pDropDown)
-            m_pDropDown->ShowDropDown(false);
+        if (m_pPopup)
+            m_pPopup->ClosePopup();
         return false;
     case WM_TIMER:
         for (const auto& t : m_timers) {
@@ -850,8 +850,8 @@ void CPaintManagerUI::PaintInto(const RECT& rc)
     if (m_pRoot)
         m_pRoot->DoPaint(cr, rc);
     PaintFocusRing(cr);
-    if (m_pDropDown)
-        m_pDropDown->PaintDropDown(cr);
+    if (m_pPopup)
+        m_pPopup->PaintPopup(cr);
     cairo_destroy(cr);
 }
 
@@ -861,14 +861,14 @@ bool CPaintManagerUI::SaveToPng(const std::string& path)
     return picture && cairo_surface_write_to_png(picture, path.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 
-void CPaintManagerUI::SetDropDown(CComboUI* pCombo)
+void CPaintManagerUI::SetPopup(IPopupUI* pPopup)
 {
-    if (m_pDropDown == pCombo)
+    if (m_pPopup == pPopup)
         return;
-    CComboUI* old = m_pDropDown;
-    m_pDropDown = pCombo;
-    if (old && old->IsDropDownOpen())
-        old->ShowDropDown(false);
+    IPopupUI* old = m_pPopup;
+    m_pPopup = pPopup;
+    if (old)
+        old->ClosePopup();
     Invalidate();
 }
 

@@ -169,7 +169,7 @@ LRESULT HitTest(HWND hWnd, int x, int y)
         return HTCLIENT;
     // An open drop-down list holds the mouse as a captured list would: the press belongs to it (it picks an
     // item, or closes the list), never to a caption drag of whatever lies under or beside it.
-    if (rec->painter && rec->painter->GetDropDown())
+    if (rec->painter && rec->painter->GetPopup())
         return HTCLIENT;
     return SendMessage(hWnd, WM_NCHITTEST, 0, MAKELPARAM(x, y));
 }
