@@ -156,31 +156,37 @@ bool CComboUI::ShowDropDown(bool bShow)
     return m_list.Open();
 }
 
-void CComboUI::SetAttribute(const std::wstring& name, const std::wstring& value)
+const CAttributeTable& CComboUI::GetAttributes() const
 {
-    auto toInt = [](const std::wstring& v) { return ParseLeadingInt(v).value_or(0); };
-    if (name == L"font")
-        m_iFont = toInt(value);
-    else if (name == L"itemfont")
-        m_list.look.itemFont = toInt(value);
-    else if (name == L"textcolor")
-        m_dwTextColor = ParseColor(value);
-    else if (name == L"itemtextcolor")
-        m_list.look.itemTextColor = ParseColor(value);
-    else if (name == L"itembkcolor")
-        m_list.look.itemBkColor = ParseColor(value);
-    else if (name == L"itemhotbkcolor")
-        m_list.look.itemHotBkColor = ParseColor(value);
-    else if (name == L"itemselectedbkcolor")
-        m_list.look.itemSelectedBkColor = ParseColor(value);
-    else if (name == L"itemheight")
-        m_list.look.itemHeight = toInt(value) > 0 ? toInt(value) : 24;
-    else if (name == L"dropboxsize")
-        m_list.look.dropHeight = ParseRect(value).top > 0 ? ParseRect(value).top : 200;
-    else if (name == L"textpadding")
-        m_rcTextPadding = ParseRect(value);
-    else if (!m_stateImages.SetAttribute(name, value))
-        CContainerUI::SetAttribute(name, value);
+    return Attributes();
+}
+
+const CAttributeTable& CComboUI::Attributes()
+{
+    using C = CComboUI;
+    std::vector<CAttributeTable::_tagEntry> entries = {
+        AttributeOf<C>(L"font", [](C& c, const std::wstring& v) { c.m_iFont = ParseLeadingInt(v).value_or(0); }),
+        AttributeOf<C>(L"itemfont", [](C& c, const std::wstring& v) { c.m_list.look.itemFont = ParseLeadingInt(v).value_or(0); }),
+        AttributeOf<C>(L"textcolor", [](C& c, const std::wstring& v) { c.m_dwTextColor = ParseColor(v); }),
+        AttributeOf<C>(L"itemtextcolor", [](C& c, const std::wstring& v) { c.m_list.look.itemTextColor = ParseColor(v); }),
+        AttributeOf<C>(L"itembkcolor", [](C& c, const std::wstring& v) { c.m_list.look.itemBkColor = ParseColor(v); }),
+        AttributeOf<C>(L"itemhotbkcolor", [](C& c, const std::wstring& v) { c.m_list.look.itemHotBkColor = ParseColor(v); }),
+        AttributeOf<C>(L"itemselectedbkcolor", [](C& c, const std::wstring& v) { c.m_list.look.itemSelectedBkColor = ParseColor(v); }),
+        AttributeOf<C>(L"itemheight", [](C& c, const std::wstring& v) {
+            int height = ParseLeadingInt(v).value_or(0);
+            c.m_list.look.itemHeight = height > 0 ? height : 24;
+        }),
+        AttributeOf<C>(L"dropboxsize", [](C& c, const std::wstring& v) {
+            int height = ParseRect(v).top;
+            c.m_list.look.dropHeight = height > 0 ? height : 200;
+        }),
+        AttributeOf<C>(L"scrollthumbcolor", [](C& c, const std::wstring& v) { c.m_list.look.scrollThumbColor = ParseColor(v); }),
+        AttributeOf<C>(L"textpadding", [](C& c, const std::wstring& v) { c.m_rcTextPadding = ParseRect(v); }),
+    };
+    for (auto& entry : StateImageAttributes(&C::m_stateImages, false))
+        entries.push_back(std::move(entry));
+    static const CAttributeTable table(&CContainerUI::Attributes(), std::move(entries));
+    return table;
 }
 
 CControlUI* CComboUI::FindControl(const FINDCONTROLPROC& proc, void* pData, UINT uFlags)

@@ -64,7 +64,9 @@ public:
 
     int GetItemHeight() const { return m_list.look.itemHeight; }
     int GetFont() const { return m_iFont; }
-    void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+    // The layout attributes of the class, its own and inherited (UIAttributes.h).
+    static const CAttributeTable& Attributes();
+    const CAttributeTable& GetAttributes() const override;
     CControlUI* FindControl(const FINDCONTROLPROC& proc, void* pData, UINT uFlags) override;
     void SetPos(RECT rc, bool bNeedInvalidate = true) override;
     void DoEvent(TEventUI& event) override;

@@ -134,14 +134,19 @@ void CContainerUI::SetManager(CPaintManagerUI* pManager, CControlUI* pParent, bo
         item->SetManager(pManager, this, bInit);
 }
 
-void CContainerUI::SetAttribute(const std::wstring& name, const std::wstring& value)
+const CAttributeTable& CContainerUI::GetAttributes() const
 {
-    if (name == L"inset")
-        SetInset(ParseRect(value));
-    else if (name == L"childpadding")
-        SetChildPadding(ParseRect(value).left);
-    else
-        CControlUI::SetAttribute(name, value);
+    return Attributes();
+}
+
+const CAttributeTable& CContainerUI::Attributes()
+{
+    using C = CContainerUI;
+    static const CAttributeTable table(&CControlUI::Attributes(), {
+        AttributeOf<C>(L"inset", [](C& c, const std::wstring& v) { c.SetInset(ParseRect(v)); }),
+        AttributeOf<C>(L"childpadding", [](C& c, const std::wstring& v) { c.SetChildPadding(ParseRect(v).left); }),
+    });
+    return table;
 }
 
 CControlUI* CContainerUI::FindControl(const FINDCONTROLPROC& proc, void* pData, UINT uFlags)

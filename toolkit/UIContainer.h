@@ -38,7 +38,9 @@ public:
     void SetVisible(bool bVisible = true) override;
     void SetInternVisible(bool bVisible = true) override;
     void SetManager(CPaintManagerUI* pManager, CControlUI* pParent, bool bInit = true) override;
-    void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+    // The layout attributes of the class, its own and inherited (UIAttributes.h).
+    static const CAttributeTable& Attributes();
+    const CAttributeTable& GetAttributes() const override;
     CControlUI* FindControl(const FINDCONTROLPROC& proc, void* pData, UINT uFlags) override;
     void SetPos(RECT rc, bool bNeedInvalidate = true) override;
     void DoPaint(HDC hDC, const RECT& rcPaint) override;

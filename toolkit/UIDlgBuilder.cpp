@@ -21,7 +21,10 @@ std::wstring Wide(const char* text)
 
 class CLayoutParser {
 public:
-    CLayoutParser(IDialogBuilderCallback* callback, std::string& error) : m_callback(callback), m_error(error) {}
+    CLayoutParser(IDialogBuilderCallback* callback, std::string& error, std::vector<std::string>* unknownAttributes)
+        : m_callback(callback), m_error(error), m_unknownAttributes(unknownAttributes)
+    {
+    }
 
     // `depth` counts the controls above `node`; the parse is recursive, so a hostile layout nested without
     // end would otherwise overflow the stack here and in every walk of the tree after it.
@@ -57,14 +60,24 @@ public:
                 return nullptr;
             }
         }
-        for (pugi::xml_attribute attr = node.first_attribute(); attr; attr = attr.next_attribute())
-            control->SetAttribute(Wide(attr.name()), Wide(attr.value()));
+        for (pugi::xml_attribute attr = node.first_attribute(); attr; attr = attr.next_attribute()) {
+            if (control->SetAttribute(Wide(attr.name()), Wide(attr.value())))
+                continue;
+            std::string fault = "unknown attribute " + std::string(attr.name()) + " of <" + node.name() + ">";
+            if (!m_unknownAttributes) {
+                m_error = fault;
+                return nullptr;
+            }
+            std::string name = node.attribute("name").as_string();
+            m_unknownAttributes->push_back(name.empty() ? fault : fault + " \"" + name + "\"");
+        }
         return owner;
     }
 
 private:
     IDialogBuilderCallback* m_callback;
     std::string& m_error;
+    std::vector<std::string>* m_unknownAttributes;
 };
 
 void ApplyWindowAttributes(const pugi::xml_node& window, CPaintManagerUI* pm)
@@ -159,7 +172,7 @@ CControlUI* CDialogBuilder::Create(const std::wstring& xml, LPCTSTR, IDialogBuil
             return nullptr;
         }
     }
-    CLayoutParser parser(pCallback, m_sError);
+    CLayoutParser parser(pCallback, m_sError, m_pUnknownAttributes);
     std::unique_ptr<CControlUI> root = parser.Parse(controlNode);
     if (!root) {
         m_sError = source + ": " + m_sError;
