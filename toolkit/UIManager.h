@@ -216,6 +216,8 @@ public:
     void SetPopup(IPopupUI* pPopup);
 
 private:
+    // Milliseconds of the steady clock: the time stamp of events and notifications.
+    static DWORD Now();
     void DispatchMouse(UINT uMsg, WPARAM wParam, LPARAM lParam);
     bool DispatchKey(UINT uMsg, WPARAM wParam, LPARAM lParam);
     void PaintFocusRing(HDC hDC);
