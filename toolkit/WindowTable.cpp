@@ -36,7 +36,6 @@ _tagWindowRecord* Find(HWND hWnd)
     return it == windows.end() ? nullptr : &it->second;
 }
 
-// Adds a rectangle (null: the whole client area) to the window's area to repaint.
 void MarkInvalid(_tagWindowRecord& rec, const RECT* rc)
 {
     if (!rc) {
@@ -51,8 +50,6 @@ void MarkInvalid(_tagWindowRecord& rec, const RECT* rc)
     rec.invalid = true;
 }
 
-// A WM_PAINT is about to be handled: it repaints the area collected so far (all of it when the paint was
-// not asked for by an invalidation).
 void BeginPaint(_tagWindowRecord& rec)
 {
     rec.paintAll = !rec.invalid || rec.dirtyAll;
