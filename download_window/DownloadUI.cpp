@@ -34,21 +34,19 @@ bool CDownloadUI::BuildPanel()
     if (GetCount() != 0)
         return false;
     CDialogBuilder builder;
-    CControlUI* root = builder.Create(L"Download_SubUI.xml");
+    std::unique_ptr<CControlUI> root(builder.Create(L"Download_SubUI.xml"));
     if (!root)
         return false;
     root->SetName(L"");
     auto* sub = static_cast<CContainerUI*>(root->GetInterface(L"Container"));
-    if (!sub) {
-        delete root;
+    if (!sub)
         return false;
-    }
     SetItemText(sub->GetItemAt(ITEM_STATUS), Translate(L"Downloading..."));
     SetProgressValue(sub->GetItemAt(ITEM_PROGRESS), 0);
     SetItemText(sub->GetItemAt(ITEM_TIME_LEFT), L"00:00:00");
     SetItemText(sub->GetItemAt(ITEM_SPEED), L"0KB/s");
     SetItemText(sub->GetItemAt(ITEM_PERCENT), L"0%");
-    return Add(root);
+    return Add(std::move(root));
 }
 
 bool CDownloadUI::HasSubLayout() const

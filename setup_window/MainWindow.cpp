@@ -40,15 +40,10 @@ UINT CMainWindow::GetClassStyle() const
     return CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_SAVEBITS;
 }
 
-void CMainWindow::OnFinalMessage(HWND)
-{
-    delete this;
-}
-
 LRESULT CMainWindow::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
     LRESULT result = 0;
-    // WM_SYSCOMMAND's SC_CLOSE destroys the window and with it this object: nothing of it is used after.
+    // WM_SYSCOMMAND's SC_CLOSE destroys the window; the object stays its owner's.
     if (FrameAnswerMessage(m_hWnd, m_PaintManager, uMsg, wParam, lParam, kWindowExemptClasses, result))
         return result;
     switch (uMsg) {
@@ -142,13 +137,13 @@ void CMainWindow::FillLanguageCombo(const std::string& currentCode)
         CControlUI* first = combo->GetItemAt(0);
         if ((first && first->GetText() == displayName) || code.empty())
             continue;
-        auto* item = new CListLabelElementUI();
+        auto item = std::make_unique<CListLabelElementUI>();
         item->SetText(displayName);
         item->SetUserData(code);
         if (WideToUtf8(code) == currentCode)
-            combo->AddAt(item, 0);
+            combo->AddAt(std::move(item), 0);
         else
-            combo->Add(item);
+            combo->Add(std::move(item));
     }
 }
 

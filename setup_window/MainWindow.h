@@ -2,7 +2,7 @@
 // The setup window: install folder with a folder picker and a collapsible custom-install panel, language
 // combo, licence line with its check box, experience-programme check box and "Install Now". It writes the
 // user's choices into the install context and ends with choice 1 ("Install Now" completed) or 0.
-// The object deletes itself when its window is gone.
+// Its creator owns the object, which outlives the window.
 #include "setup_window/BaseImpi.h"
 #include "toolkit/UIBase.h"
 
@@ -26,7 +26,6 @@ public:
 
 protected:
     DuiLib::LRESULT HandleMessage(DuiLib::UINT uMsg, DuiLib::WPARAM wParam, DuiLib::LPARAM lParam) override;
-    void OnFinalMessage(DuiLib::HWND hWnd) override;
 
 private:
     DuiLib::LRESULT OnCreate();

@@ -3,11 +3,13 @@
 #include "setup_window/MainWindow.h"
 #include "setup_window/WindowFrame.h"
 
+#include <memory>
+
 using namespace DuiLib;
 
 void RunSetupWindow()
 {
-    auto* window = new CMainWindow();
+    auto window = std::make_unique<CMainWindow>();
     HWND hWnd = window->Create(nullptr, L"Online installation", kSetupDialogStyle, 0, 0, 0, 650, 520);
     if (!hWnd)
         return;

@@ -310,11 +310,16 @@ private:
         DuiLib::CPaintManagerUI manager;
         manager.Init(nullptr);
         DuiLib::CDialogBuilder builder;
+        std::vector<std::string> unknownAttributes;
+        builder.CollectUnknownAttributes(&unknownAttributes);
         DuiLib::CControlUI* root = builder.Create(Utf8ToWide(file), nullptr, nullptr, window ? &manager : nullptr);
         if (!root) {
             Add(file, "the layout does not build: " + builder.GetLastErrorText());
             return;
         }
+        // The program refuses these layouts; the rest of the layout is still checked.
+        for (const std::string& fault : unknownAttributes)
+            Add(file, fault);
         if (window)
             manager.AttachDialog(root);
         else
@@ -452,6 +457,8 @@ private:
             DuiLib::CPaintManagerUI manager;
             manager.Init(nullptr);
             DuiLib::CDialogBuilder builder;
+            std::vector<std::string> reportedByCheckLayout;
+            builder.CollectUnknownAttributes(&reportedByCheckLayout);
             DuiLib::CControlUI* root = builder.Create(Utf8ToWide(rule.file), nullptr, nullptr, &manager);
             if (!root)
                 continue;

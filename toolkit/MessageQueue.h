@@ -1,7 +1,7 @@
 #pragma once
 // Internal: the queue of posted messages shared by every window of the user-interface thread, and the
 // windows' timers. It is the only state that threads other than the user-interface thread reach: one lock
-// guards all of it. The window records (WindowRecords.cpp) tell it which handles may receive messages.
+// guards all of it. The window table (WindowTable.cpp) tell it which handles may receive messages.
 #include "toolkit/UIDefs.h"
 
 #include <chrono>

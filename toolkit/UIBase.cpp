@@ -5,10 +5,27 @@
 #include "toolkit/WindowSystem.h"
 #include "toolkit/backend/SdlBackend.h"
 
+#include <atomic>
+
 namespace DuiLib {
+
+namespace {
+std::atomic<int> g_liveWindowObjects{0};
+} // namespace
+
+CWindowWnd::CWindowWnd()
+{
+    ++g_liveWindowObjects;
+}
+
+int CWindowWnd::LiveObjects()
+{
+    return g_liveWindowObjects.load();
+}
 
 CWindowWnd::~CWindowWnd()
 {
+    --g_liveWindowObjects;
     // An object that goes away before its window: the window is destroyed without calling back into it.
     if (m_hWnd && IsWindow(m_hWnd))
         WindowSystem::DetachObject(m_hWnd);

@@ -1,6 +1,8 @@
 #pragma once
 // CWindowWnd: a top-level window of the toolkit. A subclass answers messages in HandleMessage; the base
 // creates and destroys the native window, runs modal loops and calls OnFinalMessage after the last message.
+// Whoever creates the object owns it (a unique_ptr or a local): the object outlives its native window, and
+// destroying the object destroys a native window that is still there.
 #include "toolkit/UIDefs.h"
 
 #include <string>
@@ -9,7 +11,7 @@ namespace DuiLib {
 
 class CWindowWnd {
 public:
-    CWindowWnd() = default;
+    CWindowWnd();
     virtual ~CWindowWnd();
     CWindowWnd(const CWindowWnd&) = delete;
     CWindowWnd& operator=(const CWindowWnd&) = delete;
@@ -44,14 +46,16 @@ public:
     virtual LPCTSTR GetSuperClassName() const { return nullptr; }
     virtual UINT GetClassStyle() const { return 0; }
 
+    // How many window objects exist now (tests: a window that is never destroyed shows here).
+    static int LiveObjects();
+
     // Called by the window system for every message of this window.
     static LRESULT WindowProc(CWindowWnd* pThis, HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
 protected:
     // Default: DefWindowProc.
     virtual LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
-    // Called after WM_NCDESTROY, when the handle is no longer valid; a window that owns itself deletes
-    // itself here.
+    // Called after WM_NCDESTROY, when the handle is no longer valid. The object stays its owner's.
     virtual void OnFinalMessage(HWND hWnd);
 
     HWND m_hWnd = nullptr;

@@ -82,18 +82,23 @@ void CButtonUI::DoEvent(TEventUI& event)
     }
 }
 
-void CButtonUI::SetAttribute(const std::wstring& name, const std::wstring& value)
+const CAttributeTable& CButtonUI::GetAttributes() const
 {
-    if (m_stateImages.SetAttribute(name, value))
-        Invalidate();
-    else if (name == L"hottextcolor")
-        m_dwHotTextColor = ParseColor(value);
-    else if (name == L"pushedtextcolor")
-        m_dwPushedTextColor = ParseColor(value);
-    else if (name == L"hotbkcolor")
-        m_dwHotBkColor = ParseColor(value);
-    else
-        CLabelUI::SetAttribute(name, value);
+    return Attributes();
+}
+
+const CAttributeTable& CButtonUI::Attributes()
+{
+    using C = CButtonUI;
+    std::vector<CAttributeTable::_tagEntry> entries = {
+        AttributeOf<C>(L"hottextcolor", [](C& c, const std::wstring& v) { c.m_dwHotTextColor = ParseColor(v); }),
+        AttributeOf<C>(L"pushedtextcolor", [](C& c, const std::wstring& v) { c.m_dwPushedTextColor = ParseColor(v); }),
+        AttributeOf<C>(L"hotbkcolor", [](C& c, const std::wstring& v) { c.m_dwHotBkColor = ParseColor(v); }),
+    };
+    for (auto& entry : StateImageAttributes(&C::m_stateImages, true))
+        entries.push_back(std::move(entry));
+    static const CAttributeTable table(&CLabelUI::Attributes(), std::move(entries));
+    return table;
 }
 
 void CButtonUI::PaintText(HDC hDC)
@@ -162,22 +167,23 @@ void COptionUI::Selected(bool bSelected, bool bTriggerEvent)
     Invalidate();
 }
 
-void COptionUI::SetAttribute(const std::wstring& name, const std::wstring& value)
+const CAttributeTable& COptionUI::GetAttributes() const
 {
-    if (name == L"selected")
-        Selected(ParseBool(value), false);
-    else if (name == L"group")
-        SetGroup(value);
-    else if (name == L"selectedimage")
-        SetSelectedImage(value);
-    else if (name == L"selectedhotimage")
-        SetSelectedHotImage(value);
-    else if (name == L"selectedtextcolor")
-        m_dwSelectedTextColor = ParseColor(value);
-    else if (name == L"selectedbkcolor")
-        m_dwSelectedBkColor = ParseColor(value);
-    else
-        CButtonUI::SetAttribute(name, value);
+    return Attributes();
+}
+
+const CAttributeTable& COptionUI::Attributes()
+{
+    using C = COptionUI;
+    static const CAttributeTable table(&CButtonUI::Attributes(), {
+        AttributeOf<C>(L"selected", [](C& c, const std::wstring& v) { c.Selected(ParseBool(v), false); }),
+        AttributeOf<C>(L"group", [](C& c, const std::wstring& v) { c.SetGroup(v); }),
+        AttributeOf<C>(L"selectedimage", [](C& c, const std::wstring& v) { c.SetSelectedImage(v); }),
+        AttributeOf<C>(L"selectedhotimage", [](C& c, const std::wstring& v) { c.SetSelectedHotImage(v); }),
+        AttributeOf<C>(L"selectedtextcolor", [](C& c, const std::wstring& v) { c.m_dwSelectedTextColor = ParseColor(v); }),
+        AttributeOf<C>(L"selectedbkcolor", [](C& c, const std::wstring& v) { c.m_dwSelectedBkColor = ParseColor(v); }),
+    });
+    return table;
 }
 
 void COptionUI::PaintStatusImage(HDC hDC)

@@ -23,7 +23,9 @@ public:
 
     UINT GetButtonState() const { return m_uButtonState; }
 
-    void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+    // The layout attributes of the class, its own and inherited (UIAttributes.h).
+    static const CAttributeTable& Attributes();
+    const CAttributeTable& GetAttributes() const override;
     void PaintText(HDC hDC) override;
     void PaintStatusImage(HDC hDC) override;
 
@@ -50,7 +52,9 @@ public:
     void SetSelectedImage(const std::wstring& s) { m_sSelectedImage = s; Invalidate(); }
     void SetSelectedHotImage(const std::wstring& s) { m_sSelectedHotImage = s; Invalidate(); }
 
-    void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+    // The layout attributes of the class, its own and inherited (UIAttributes.h).
+    static const CAttributeTable& Attributes();
+    const CAttributeTable& GetAttributes() const override;
     void PaintStatusImage(HDC hDC) override;
     void PaintText(HDC hDC) override;
 

@@ -48,8 +48,7 @@ CComboUI::CComboUI() = default;
 
 CComboUI::~CComboUI()
 {
-    if (m_pManager && m_pManager->GetDropDown() == this)
-        m_pManager->SetDropDown(nullptr);
+    m_list.Close();
 }
 
 std::wstring CComboUI::GetClass() const
@@ -73,14 +72,14 @@ void CComboUI::Reindex()
     }
 }
 
-bool CComboUI::Add(CControlUI* pControl)
+bool CComboUI::Add(std::unique_ptr<CControlUI> pControl)
 {
-    return AddAt(pControl, GetCount());
+    return AddAt(std::move(pControl), GetCount());
 }
 
-bool CComboUI::AddAt(CControlUI* pControl, int iIndex)
+bool CComboUI::AddAt(std::unique_ptr<CControlUI> pControl, int iIndex)
 {
-    if (!AsItem(pControl) || !CContainerUI::AddAt(pControl, iIndex))
+    if (!AsItem(pControl.get()) || !CContainerUI::AddAt(std::move(pControl), iIndex))
         return false;
     if (m_iCurSel >= iIndex)
         ++m_iCurSel;
@@ -89,34 +88,39 @@ bool CComboUI::AddAt(CControlUI* pControl, int iIndex)
     return true;
 }
 
-bool CComboUI::Remove(CControlUI* pControl)
+std::unique_ptr<CControlUI> CComboUI::Remove(CControlUI* pControl)
 {
     int i = GetItemIndex(pControl);
-    return i >= 0 && RemoveAt(i);
+    return i >= 0 ? RemoveAt(i) : nullptr;
 }
 
-bool CComboUI::RemoveAt(int iIndex)
+std::unique_ptr<CControlUI> CComboUI::RemoveAt(int iIndex)
 {
-    if (!CContainerUI::RemoveAt(iIndex))
-        return false;
+    std::unique_ptr<CControlUI> removed = CContainerUI::RemoveAt(iIndex);
+    if (!removed)
+        return nullptr;
+    if (CListLabelElementUI* item = AsItem(removed.get())) {
+        item->SetOwner(nullptr);
+        item->SetIndex(-1);
+        item->SetSelectedState(false);
+    }
     if (m_iCurSel == iIndex)
         m_iCurSel = -1;
     else if (m_iCurSel > iIndex)
         --m_iCurSel;
-    if (m_bOpen && GetCount() == 0)
-        ShowDropDown(false);
+    if (GetCount() == 0)
+        m_list.Close();
     Reindex();
     Invalidate();
-    return true;
+    return removed;
 }
 
 void CComboUI::RemoveAll()
 {
-    if (m_bOpen)
-        ShowDropDown(false);
+    m_list.Close();
     CContainerUI::RemoveAll();
     m_iCurSel = -1;
-    m_iTop = 0;
+    m_list.ItemsCleared();
     Invalidate();
 }
 
@@ -145,293 +149,44 @@ std::wstring CComboUI::GetText() const
 
 bool CComboUI::ShowDropDown(bool bShow)
 {
-    if (bShow == m_bOpen)
-        return true;
-    if (bShow) {
-        if (GetCount() == 0 || !IsVisible() || !IsEnabled() || !m_pManager)
-            return false;
-        m_bOpen = true;
-        m_iHot = m_iCurSel;
-        int visibleRows = VisibleRows();
-        if (m_iCurSel >= 0 && visibleRows > 0 && (m_iCurSel < m_iTop || m_iCurSel >= m_iTop + visibleRows))
-            m_iTop = m_iCurSel;
-        ScrollTo(m_iTop);
-        m_pManager->SetDropDown(this);
-    } else {
-        m_bOpen = false;
-        m_bThumbDrag = false;
-        m_iHot = -1;
-        if (m_pManager && m_pManager->GetDropDown() == this)
-            m_pManager->SetDropDown(nullptr);
-    }
-    if (m_pManager)
-        m_pManager->Invalidate();
-    return true;
-}
-
-RECT CComboUI::GetDropDownRect() const
-{
-    int rows = GetCount();
-    int height = rows * m_iItemHeight + 2;
-    if (height > m_iDropHeight + 2)
-        height = m_iDropHeight + 2;
-    SIZE client = m_pManager ? m_pManager->GetClientSize() : SIZE{0, 0};
-    RECT rc{m_rcItem.left, m_rcItem.bottom, m_rcItem.right, m_rcItem.bottom + height};
-    if (client.cy > 0 && rc.bottom > client.cy) {
-        int spaceBelow = client.cy - m_rcItem.bottom;
-        int spaceAbove = m_rcItem.top;
-        if (spaceAbove >= height) {
-            rc = RECT{m_rcItem.left, m_rcItem.top - height, m_rcItem.right, m_rcItem.top};
-        } else if (spaceAbove > spaceBelow) {
-            int h = (spaceAbove - 2) / m_iItemHeight * m_iItemHeight + 2;
-            rc = RECT{m_rcItem.left, m_rcItem.top - h, m_rcItem.right, m_rcItem.top};
-        } else {
-            int h = (spaceBelow - 2) / m_iItemHeight * m_iItemHeight + 2;
-            rc.bottom = m_rcItem.bottom + (h > 2 ? h : 2);
-        }
-    }
-    return rc;
-}
-
-namespace {
-constexpr int kScrollBarWidth = 8;
-constexpr int kMinThumbHeight = 16;
-} // namespace
-
-int CComboUI::VisibleRows() const
-{
-    RECT list = GetDropDownRect();
-    int rows = (list.bottom - list.top - 2) / m_iItemHeight;
-    return rows > 0 ? rows : 0;
-}
-
-bool CComboUI::HasScrollBar() const
-{
-    return m_bOpen && GetCount() > VisibleRows();
-}
-
-RECT CComboUI::GetScrollTrackRect() const
-{
-    if (!HasScrollBar())
-        return RECT{};
-    RECT list = GetDropDownRect();
-    return RECT{list.right - 1 - kScrollBarWidth, list.top + 1, list.right - 1, list.bottom - 1};
-}
-
-RECT CComboUI::GetScrollThumbRect() const
-{
-    RECT track = GetScrollTrackRect();
-    if (IsRectEmpty(&track))
-        return RECT{};
-    int trackHeight = track.bottom - track.top;
-    int rows = VisibleRows();
-    int count = GetCount();
-    int thumb = trackHeight * rows / count;
-    if (thumb < kMinThumbHeight)
-        thumb = kMinThumbHeight < trackHeight ? kMinThumbHeight : trackHeight;
-    int range = count - rows;
-    int top = track.top + (range > 0 ? (trackHeight - thumb) * m_iTop / range : 0);
-    return RECT{track.left, top, track.right, top + thumb};
-}
-
-void CComboUI::ScrollTo(int top)
-{
-    int rows = VisibleRows();
-    if (top > GetCount() - rows)
-        top = GetCount() - rows;
-    if (top < 0)
-        top = 0;
-    if (top != m_iTop) {
-        m_iTop = top;
-        if (m_pManager)
-            m_pManager->Invalidate();
-    }
-}
-
-void CComboUI::MoveHot(int hot)
-{
-    if (GetCount() == 0)
-        return;
-    if (hot < 0)
-        hot = 0;
-    if (hot >= GetCount())
-        hot = GetCount() - 1;
-    m_iHot = hot;
-    int rows = VisibleRows();
-    if (m_iHot < m_iTop)
-        ScrollTo(m_iHot);
-    else if (rows > 0 && m_iHot >= m_iTop + rows)
-        ScrollTo(m_iHot - rows + 1);
-    if (m_pManager)
-        m_pManager->Invalidate();
-}
-
-void CComboUI::PickHot()
-{
-    int i = m_iHot;
-    ShowDropDown(false);
-    if (i >= 0)
-        SelectItem(i, true);
-}
-
-int CComboUI::ItemAtPoint(POINT pt) const
-{
-    RECT rc = GetDropDownRect();
-    if (!PtInRect(&rc, pt) || pt.y < rc.top + 1)
-        return -1;
-    RECT track = GetScrollTrackRect();
-    if (PtInRect(&track, pt))
-        return -1;
-    int i = m_iTop + (pt.y - rc.top - 1) / m_iItemHeight;
-    return i >= 0 && i < GetCount() ? i : -1;
-}
-
-bool CComboUI::DoDropDownEvent(TEventUI& event)
-{
-    if (!m_bOpen)
-        return false;
-    RECT list = GetDropDownRect();
-    int rows = VisibleRows();
-    switch (event.Type) {
-    case UIEVENT_MOUSEMOVE: {
-        if (m_bThumbDrag) {
-            RECT track = GetScrollTrackRect();
-            RECT thumb = GetScrollThumbRect();
-            int travel = (track.bottom - track.top) - (thumb.bottom - thumb.top);
-            int range = GetCount() - rows;
-            if (travel > 0 && range > 0) {
-                int offset = event.ptMouse.y - m_iThumbGrab - track.top;
-                ScrollTo((offset * range + travel / 2) / travel);
-            }
-            return true;
-        }
-        int hot = ItemAtPoint(event.ptMouse);
-        if (hot != m_iHot && hot >= 0) {
-            m_iHot = hot;
-            m_pManager->Invalidate();
-        }
-        return PtInRect(&list, event.ptMouse);
-    }
-    case UIEVENT_BUTTONDOWN:
-    case UIEVENT_DBLCLICK: {
-        if (!PtInRect(&list, event.ptMouse)) {
-            ShowDropDown(false);
-            return true;
-        }
-        RECT track = GetScrollTrackRect();
-        if (PtInRect(&track, event.ptMouse)) {
-            RECT thumb = GetScrollThumbRect();
-            if (event.ptMouse.y < thumb.top)
-                ScrollTo(m_iTop - rows);
-            else if (event.ptMouse.y >= thumb.bottom)
-                ScrollTo(m_iTop + rows);
-            else {
-                m_bThumbDrag = true;
-                m_iThumbGrab = event.ptMouse.y - thumb.top;
-            }
-        }
+    if (!bShow) {
+        m_list.Close();
         return true;
     }
-    case UIEVENT_BUTTONUP: {
-        if (m_bThumbDrag) {
-            m_bThumbDrag = false;
-            return true;
-        }
-        int i = ItemAtPoint(event.ptMouse);
-        if (i >= 0) {
-            ShowDropDown(false);
-            SelectItem(i, true);
-        }
-        return true;
-    }
-    case UIEVENT_SCROLLWHEEL: {
-        int delta = static_cast<short>(HIWORD(event.wParam));
-        ScrollTo(m_iTop + (delta > 0 ? -1 : 1));
-        return true;
-    }
-    case UIEVENT_KEYDOWN:
-        switch (event.chKey) {
-        case VK_ESCAPE: ShowDropDown(false); break;
-        case VK_RETURN:
-        case VK_F4: PickHot(); break;
-        case VK_UP:
-        case VK_DOWN:
-            if (event.wKeyState & MK_ALT)
-                PickHot();
-            else
-                MoveHot(m_iHot < 0 ? (m_iCurSel < 0 ? 0 : m_iCurSel) : m_iHot + (event.chKey == VK_UP ? -1 : 1));
-            break;
-        case VK_PRIOR: MoveHot((m_iHot < 0 ? 0 : m_iHot) - (rows > 1 ? rows - 1 : 1)); break;
-        case VK_NEXT: MoveHot((m_iHot < 0 ? 0 : m_iHot) + (rows > 1 ? rows - 1 : 1)); break;
-        case VK_HOME: MoveHot(0); break;
-        case VK_END: MoveHot(GetCount() - 1); break;
-        default: break;
-        }
-        return true;
-    default:
-        return false;
-    }
+    return m_list.Open();
 }
 
-void CComboUI::PaintDropDown(HDC hDC)
+const CAttributeTable& CComboUI::GetAttributes() const
 {
-    if (!m_bOpen || !m_pManager)
-        return;
-    RECT list = GetDropDownRect();
-    CRenderEngine::DrawColor(hDC, list, m_dwItemBkColor);
-    RECT track = GetScrollTrackRect();
-    int rowRight = IsRectEmpty(&track) ? list.right - 1 : track.left;
-    cairo_save(hDC);
-    cairo_rectangle(hDC, list.left + 1, list.top + 1, list.right - list.left - 2, list.bottom - list.top - 2);
-    cairo_clip(hDC);
-    DWORD textColor = m_dwItemTextColor ? m_dwItemTextColor : m_pManager->GetDefaultFontColor();
-    for (int i = m_iTop; i < GetCount(); ++i) {
-        int top = list.top + 1 + (i - m_iTop) * m_iItemHeight;
-        if (top >= list.bottom - 1)
-            break;
-        RECT row{list.left + 1, top, rowRight, top + m_iItemHeight};
-        if (i == m_iHot)
-            CRenderEngine::DrawColor(hDC, row, m_dwItemHotBkColor);
-        else if (i == m_iCurSel)
-            CRenderEngine::DrawColor(hDC, row, m_dwItemSelectedBkColor);
-        RECT text{row.left + 6, row.top, row.right - 4, row.bottom};
-        CRenderEngine::DrawText(hDC, m_pManager, text, GetItemAt(i)->GetText(), textColor,
-                                m_iItemFont >= 0 ? m_iItemFont : m_iFont, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
-    }
-    if (!IsRectEmpty(&track)) {
-        RECT thumb = GetScrollThumbRect();
-        RECT inner{thumb.left + 2, thumb.top + 2, thumb.right - 2, thumb.bottom - 2};
-        CRenderEngine::FillRoundRect(hDC, inner, 4, 4, m_dwScrollThumbColor);
-    }
-    cairo_restore(hDC);
-    CRenderEngine::DrawRect(hDC, list, 1, m_dwBorderColor ? m_dwBorderColor : 0xFFB8B8B8);
+    return Attributes();
 }
 
-void CComboUI::SetAttribute(const std::wstring& name, const std::wstring& value)
+const CAttributeTable& CComboUI::Attributes()
 {
-    auto toInt = [](const std::wstring& v) { return ParseLeadingInt(v).value_or(0); };
-    if (name == L"font")
-        m_iFont = toInt(value);
-    else if (name == L"itemfont")
-        m_iItemFont = toInt(value);
-    else if (name == L"textcolor")
-        m_dwTextColor = ParseColor(value);
-    else if (name == L"itemtextcolor")
-        m_dwItemTextColor = ParseColor(value);
-    else if (name == L"itembkcolor")
-        m_dwItemBkColor = ParseColor(value);
-    else if (name == L"itemhotbkcolor")
-        m_dwItemHotBkColor = ParseColor(value);
-    else if (name == L"itemselectedbkcolor")
-        m_dwItemSelectedBkColor = ParseColor(value);
-    else if (name == L"itemheight")
-        m_iItemHeight = toInt(value) > 0 ? toInt(value) : 24;
-    else if (name == L"dropboxsize")
-        m_iDropHeight = ParseRect(value).top > 0 ? ParseRect(value).top : 200;
-    else if (name == L"textpadding")
-        m_rcTextPadding = ParseRect(value);
-    else if (!m_stateImages.SetAttribute(name, value))
-        CContainerUI::SetAttribute(name, value);
+    using C = CComboUI;
+    std::vector<CAttributeTable::_tagEntry> entries = {
+        AttributeOf<C>(L"font", [](C& c, const std::wstring& v) { c.m_iFont = ParseLeadingInt(v).value_or(0); }),
+        AttributeOf<C>(L"itemfont", [](C& c, const std::wstring& v) { c.m_list.look.itemFont = ParseLeadingInt(v).value_or(0); }),
+        AttributeOf<C>(L"textcolor", [](C& c, const std::wstring& v) { c.m_dwTextColor = ParseColor(v); }),
+        AttributeOf<C>(L"itemtextcolor", [](C& c, const std::wstring& v) { c.m_list.look.itemTextColor = ParseColor(v); }),
+        AttributeOf<C>(L"itembkcolor", [](C& c, const std::wstring& v) { c.m_list.look.itemBkColor = ParseColor(v); }),
+        AttributeOf<C>(L"itemhotbkcolor", [](C& c, const std::wstring& v) { c.m_list.look.itemHotBkColor = ParseColor(v); }),
+        AttributeOf<C>(L"itemselectedbkcolor", [](C& c, const std::wstring& v) { c.m_list.look.itemSelectedBkColor = ParseColor(v); }),
+        AttributeOf<C>(L"itemheight", [](C& c, const std::wstring& v) {
+            int height = ParseLeadingInt(v).value_or(0);
+            c.m_list.look.itemHeight = height > 0 ? height : 24;
+        }),
+        AttributeOf<C>(L"dropboxsize", [](C& c, const std::wstring& v) {
+            int height = ParseRect(v).top;
+            c.m_list.look.dropHeight = height > 0 ? height : 200;
+        }),
+        AttributeOf<C>(L"scrollthumbcolor", [](C& c, const std::wstring& v) { c.m_list.look.scrollThumbColor = ParseColor(v); }),
+        AttributeOf<C>(L"textpadding", [](C& c, const std::wstring& v) { c.m_rcTextPadding = ParseRect(v); }),
+    };
+    for (auto& entry : StateImageAttributes(&C::m_stateImages, false))
+        entries.push_back(std::move(entry));
+    static const CAttributeTable table(&CContainerUI::Attributes(), std::move(entries));
+    return table;
 }
 
 CControlUI* CComboUI::FindControl(const FINDCONTROLPROC& proc, void* pData, UINT uFlags)
@@ -451,7 +206,7 @@ bool CComboUI::Activate()
 {
     if (!CControlUI::Activate())
         return false;
-    return ShowDropDown(!m_bOpen);
+    return ShowDropDown(!m_list.IsOpen());
 }
 
 void CComboUI::DoEvent(TEventUI& event)

@@ -35,65 +35,70 @@ CControlUI* CContainerUI::GetItemAt(int iIndex) const
 {
     if (iIndex < 0 || iIndex >= static_cast<int>(m_items.size()))
         return nullptr;
-    return m_items[static_cast<std::size_t>(iIndex)];
+    return m_items[static_cast<std::size_t>(iIndex)].get();
 }
 
 int CContainerUI::GetItemIndex(CControlUI* pControl) const
 {
     for (std::size_t i = 0; i < m_items.size(); ++i)
-        if (m_items[i] == pControl)
+        if (m_items[i].get() == pControl)
             return static_cast<int>(i);
     return -1;
 }
 
-bool CContainerUI::Add(CControlUI* pControl)
+bool CContainerUI::Add(std::unique_ptr<CControlUI> pControl)
 {
-    return AddAt(pControl, static_cast<int>(m_items.size()));
+    return AddAt(std::move(pControl), static_cast<int>(m_items.size()));
 }
 
-bool CContainerUI::AddAt(CControlUI* pControl, int iIndex)
+bool CContainerUI::AddAt(std::unique_ptr<CControlUI> pControl, int iIndex)
 {
     if (!pControl || iIndex < 0 || iIndex > static_cast<int>(m_items.size()))
         return false;
-    m_items.insert(m_items.begin() + iIndex, pControl);
-    pControl->SetManager(m_pManager, this, m_pManager != nullptr);
-    pControl->SetInternVisible(IsVisible());
+    CControlUI* control = pControl.get();
+    m_items.insert(m_items.begin() + iIndex, std::move(pControl));
+    control->SetManager(m_pManager, this, m_pManager != nullptr);
+    control->SetInternVisible(IsVisible());
     NeedUpdate();
     return true;
 }
 
-bool CContainerUI::Remove(CControlUI* pControl)
+std::unique_ptr<CControlUI> CContainerUI::Remove(CControlUI* pControl)
 {
     int i = GetItemIndex(pControl);
-    return i >= 0 && RemoveAt(i);
+    return i >= 0 ? RemoveAt(i) : nullptr;
 }
 
-bool CContainerUI::RemoveAt(int iIndex)
+std::unique_ptr<CControlUI> CContainerUI::RemoveAt(int iIndex)
 {
-    CControlUI* pControl = GetItemAt(iIndex);
-    if (!pControl)
-        return false;
+    if (iIndex < 0 || iIndex >= static_cast<int>(m_items.size()))
+        return nullptr;
+    std::unique_ptr<CControlUI> control = std::move(m_items[static_cast<std::size_t>(iIndex)]);
     m_items.erase(m_items.begin() + iIndex);
-    if (m_pManager)
-        m_pManager->ReapObjects(pControl);
-    if (m_bAutoDestroy)
-        delete pControl;
+    // The manager must not keep pointing (focus, hover, capture) into a subtree it no longer paints.
+    if (m_pManager) {
+        CPaintManagerUI* manager = m_pManager;
+        control->FindControl([manager](CControlUI* c, void*) -> CControlUI* {
+            manager->ReapObjects(c);
+            return nullptr;
+        }, nullptr, UIFIND_ALL);
+    }
+    control->SetManager(nullptr, nullptr, false);
     NeedUpdate();
-    return true;
+    return control;
 }
 
 void CContainerUI::RemoveAll()
 {
-    std::vector<CControlUI*> items;
+    std::vector<std::unique_ptr<CControlUI>> items;
     items.swap(m_items);
-    for (CControlUI* item : items) {
-        if (m_pManager)
-            m_pManager->ReapObjects(item);
-        if (m_bAutoDestroy)
-            delete item;
-    }
-    if (!items.empty())
-        NeedUpdate();
+    if (items.empty())
+        return;
+    if (m_pManager)
+        for (const auto& item : items)
+            m_pManager->ReapObjects(item.get());
+    items.clear();
+    NeedUpdate();
 }
 
 void CContainerUI::SetInset(RECT rc)
@@ -111,32 +116,37 @@ void CContainerUI::SetChildPadding(int iPadding)
 void CContainerUI::SetVisible(bool bVisible)
 {
     CControlUI::SetVisible(bVisible);
-    for (CControlUI* item : m_items)
+    for (const auto& item : m_items)
         item->SetInternVisible(IsVisible());
 }
 
 void CContainerUI::SetInternVisible(bool bVisible)
 {
     CControlUI::SetInternVisible(bVisible);
-    for (CControlUI* item : m_items)
+    for (const auto& item : m_items)
         item->SetInternVisible(IsVisible());
 }
 
 void CContainerUI::SetManager(CPaintManagerUI* pManager, CControlUI* pParent, bool bInit)
 {
     CControlUI::SetManager(pManager, pParent, bInit);
-    for (CControlUI* item : m_items)
+    for (const auto& item : m_items)
         item->SetManager(pManager, this, bInit);
 }
 
-void CContainerUI::SetAttribute(const std::wstring& name, const std::wstring& value)
+const CAttributeTable& CContainerUI::GetAttributes() const
 {
-    if (name == L"inset")
-        SetInset(ParseRect(value));
-    else if (name == L"childpadding")
-        SetChildPadding(ParseRect(value).left);
-    else
-        CControlUI::SetAttribute(name, value);
+    return Attributes();
+}
+
+const CAttributeTable& CContainerUI::Attributes()
+{
+    using C = CContainerUI;
+    static const CAttributeTable table(&CControlUI::Attributes(), {
+        AttributeOf<C>(L"inset", [](C& c, const std::wstring& v) { c.SetInset(ParseRect(v)); }),
+        AttributeOf<C>(L"childpadding", [](C& c, const std::wstring& v) { c.SetChildPadding(ParseRect(v).left); }),
+    });
+    return table;
 }
 
 CControlUI* CContainerUI::FindControl(const FINDCONTROLPROC& proc, void* pData, UINT uFlags)
@@ -155,7 +165,7 @@ CControlUI* CContainerUI::FindControl(const FINDCONTROLPROC& proc, void* pData, 
             if (CControlUI* found = (*it)->FindControl(proc, pData, uFlags))
                 return found;
     } else {
-        for (CControlUI* item : m_items)
+        for (const auto& item : m_items)
             if (CControlUI* found = item->FindControl(proc, pData, uFlags))
                 return found;
     }
@@ -177,11 +187,11 @@ void CContainerUI::SetPos(RECT rc, bool bNeedInvalidate)
     CControlUI::SetPos(rc, bNeedInvalidate);
     RECT inner{m_rcItem.left + m_rcInset.left, m_rcItem.top + m_rcInset.top, m_rcItem.right - m_rcInset.right,
                m_rcItem.bottom - m_rcInset.bottom};
-    for (CControlUI* item : m_items) {
+    for (const auto& item : m_items) {
         if (!item->IsVisible())
             continue;
         if (item->IsFloat()) {
-            SetFloatPos(item);
+            SetFloatPos(item.get());
             continue;
         }
         RECT pad = item->GetPadding();
@@ -198,7 +208,7 @@ void CContainerUI::DoPaint(HDC hDC, const RECT& rcPaint)
     cairo_save(hDC);
     cairo_rectangle(hDC, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
     cairo_clip(hDC);
-    for (CControlUI* item : m_items) {
+    for (const auto& item : m_items) {
         if (!item->IsVisible())
             continue;
         RECT itemRc = item->GetPos();
@@ -234,13 +244,13 @@ void* CHorizontalLayoutUI::GetInterface(const std::wstring& name)
 namespace {
 
 // Lays out the stacking children of a container along one axis; `vertical` picks the axis.
-void StackChildren(const std::vector<CControlUI*>& items, RECT inner, int childPadding, bool vertical)
+void StackChildren(const std::vector<std::unique_ptr<CControlUI>>& items, RECT inner, int childPadding, bool vertical)
 {
     int mainSpace = vertical ? inner.bottom - inner.top : inner.right - inner.left;
     int crossSpace = vertical ? inner.right - inner.left : inner.bottom - inner.top;
     SIZE available{inner.right - inner.left, inner.bottom - inner.top};
     int fixedTotal = 0, adjustables = 0, count = 0;
-    for (CControlUI* item : items) {
+    for (const auto& item : items) {
         if (!item->IsVisible() || item->IsFloat())
             continue;
         SIZE sz = item->EstimateSize(available);
@@ -262,7 +272,7 @@ void StackChildren(const std::vector<CControlUI*>& items, RECT inner, int childP
     int expand = adjustables > 0 ? remaining / adjustables : 0;
     int pos = vertical ? inner.top : inner.left;
     int adjustSeen = 0;
-    for (CControlUI* item : items) {
+    for (const auto& item : items) {
         if (!item->IsVisible() || item->IsFloat())
             continue;
         SIZE sz = item->EstimateSize(available);
@@ -298,9 +308,9 @@ void CVerticalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate)
     RECT inner{m_rcItem.left + m_rcInset.left, m_rcItem.top + m_rcInset.top, m_rcItem.right - m_rcInset.right,
                m_rcItem.bottom - m_rcInset.bottom};
     StackChildren(m_items, inner, m_iChildPadding, true);
-    for (CControlUI* item : m_items)
+    for (const auto& item : m_items)
         if (item->IsVisible() && item->IsFloat())
-            SetFloatPos(item);
+            SetFloatPos(item.get());
 }
 
 void CHorizontalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate)
@@ -309,9 +319,9 @@ void CHorizontalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate)
     RECT inner{m_rcItem.left + m_rcInset.left, m_rcItem.top + m_rcInset.top, m_rcItem.right - m_rcInset.right,
                m_rcItem.bottom - m_rcInset.bottom};
     StackChildren(m_items, inner, m_iChildPadding, false);
-    for (CControlUI* item : m_items)
+    for (const auto& item : m_items)
         if (item->IsVisible() && item->IsFloat())
-            SetFloatPos(item);
+            SetFloatPos(item.get());
 }
 
 } // namespace DuiLib

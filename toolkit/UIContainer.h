@@ -3,6 +3,7 @@
 // their non-floating children; floating children are placed at their pos relative to the container.
 #include "toolkit/UIControl.h"
 
+#include <memory>
 #include <vector>
 
 namespace DuiLib {
@@ -18,14 +19,16 @@ public:
     CControlUI* GetItemAt(int iIndex) const;
     int GetItemIndex(CControlUI* pControl) const;
     int GetCount() const { return static_cast<int>(m_items.size()); }
-    // Takes ownership of the control; false for null.
-    virtual bool Add(CControlUI* pControl);
-    virtual bool AddAt(CControlUI* pControl, int iIndex);
-    // Removes (and, unless auto-destroy is off, deletes) the control; false when it is no child.
-    virtual bool Remove(CControlUI* pControl);
-    virtual bool RemoveAt(int iIndex);
+    // Takes ownership of the control; false (and the control destroyed) for null, a bad index or a
+    // control this container does not take.
+    virtual bool Add(std::unique_ptr<CControlUI> pControl);
+    virtual bool AddAt(std::unique_ptr<CControlUI> pControl, int iIndex);
+    // Detaches the child (and its children) from the container and the paint manager and hands it back
+    // to the caller; null when it is no child.
+    virtual std::unique_ptr<CControlUI> Remove(CControlUI* pControl);
+    virtual std::unique_ptr<CControlUI> RemoveAt(int iIndex);
+    // Destroys every child.
     virtual void RemoveAll();
-    void SetAutoDestroy(bool bAuto) { m_bAutoDestroy = bAuto; }
 
     RECT GetInset() const { return m_rcInset; }
     void SetInset(RECT rc);
@@ -35,7 +38,9 @@ public:
     void SetVisible(bool bVisible = true) override;
     void SetInternVisible(bool bVisible = true) override;
     void SetManager(CPaintManagerUI* pManager, CControlUI* pParent, bool bInit = true) override;
-    void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+    // The layout attributes of the class, its own and inherited (UIAttributes.h).
+    static const CAttributeTable& Attributes();
+    const CAttributeTable& GetAttributes() const override;
     CControlUI* FindControl(const FINDCONTROLPROC& proc, void* pData, UINT uFlags) override;
     void SetPos(RECT rc, bool bNeedInvalidate = true) override;
     void DoPaint(HDC hDC, const RECT& rcPaint) override;
@@ -43,10 +48,9 @@ public:
 protected:
     // Places floating children at their fixed position relative to the container.
     void SetFloatPos(CControlUI* pControl);
-    std::vector<CControlUI*> m_items;
+    std::vector<std::unique_ptr<CControlUI>> m_items;
     RECT m_rcInset;
     int m_iChildPadding = 0;
-    bool m_bAutoDestroy = true;
 };
 
 class CVerticalLayoutUI : public CContainerUI {

@@ -224,58 +224,58 @@ void CControlUI::SetBorderColor(DWORD dwColor) { m_dwBorderColor = dwColor; Inva
 void CControlUI::SetBorderSize(int n) { m_nBorderSize = n; Invalidate(); }
 void CControlUI::SetBorderRound(SIZE cxy) { m_cxyBorderRound = cxy; Invalidate(); }
 
-void CControlUI::SetAttribute(const std::wstring& name, const std::wstring& value)
+bool CControlUI::SetAttribute(const std::wstring& name, const std::wstring& value)
 {
-    if (name == L"pos") {
-        RECT rc = ParseRect(value);
-        m_cXY = SIZE{rc.left, rc.top};
-        m_cxyFixed = SIZE{rc.right - rc.left > 0 ? rc.right - rc.left : 0, rc.bottom - rc.top > 0 ? rc.bottom - rc.top : 0};
-        m_rcItem = rc;
-        NeedParentUpdate();
-    } else if (name == L"float") {
-        SetFloat(ParseBool(value));
-    } else if (name == L"padding") {
-        SetPadding(ParseRect(value));
-    } else if (name == L"width") {
-        SetFixedWidth(ParseInt(value));
-    } else if (name == L"height") {
-        SetFixedHeight(ParseInt(value));
-    } else if (name == L"minwidth") {
-        SetMinWidth(ParseInt(value));
-    } else if (name == L"maxwidth") {
-        SetMaxWidth(ParseInt(value));
-    } else if (name == L"minheight") {
-        SetMinHeight(ParseInt(value));
-    } else if (name == L"maxheight") {
-        SetMaxHeight(ParseInt(value));
-    } else if (name == L"name") {
-        SetName(value);
-    } else if (name == L"text") {
-        SetText(value);
-    } else if (name == L"userdata") {
-        SetUserData(value);
-    } else if (name == L"tooltip") {
-        SetToolTip(value);
-    } else if (name == L"bkcolor" || name == L"bkcolor1") {
-        SetBkColor(ParseColor(value));
-    } else if (name == L"bkimage") {
-        SetBkImage(value);
-    } else if (name == L"bordercolor") {
-        SetBorderColor(ParseColor(value));
-    } else if (name == L"bordersize") {
-        SetBorderSize(ParseInt(value));
-    } else if (name == L"borderround") {
-        RECT rc = ParseRect(value);
-        SetBorderRound(SIZE{rc.left, rc.top});
-    } else if (name == L"visible") {
-        SetVisible(ParseBool(value));
-    } else if (name == L"enabled") {
-        SetEnabled(ParseBool(value));
-    } else if (name == L"mouse") {
-        SetMouseEnabled(ParseBool(value));
-    } else if (name == L"keyboard") {
-        SetKeyboardEnabled(ParseBool(value));
-    }
+    const AttributeSetter* set = GetAttributes().Find(name);
+    if (!set)
+        return false;
+    (*set)(*this, value);
+    return true;
+}
+
+const CAttributeTable& CControlUI::GetAttributes() const
+{
+    return Attributes();
+}
+
+const CAttributeTable& CControlUI::Attributes()
+{
+    using C = CControlUI;
+    static const CAttributeTable table(nullptr, {
+        AttributeOf<C>(L"pos", [](C& c, const std::wstring& v) {
+            RECT rc = ParseRect(v);
+            c.m_cXY = SIZE{rc.left, rc.top};
+            c.m_cxyFixed = SIZE{rc.right - rc.left > 0 ? rc.right - rc.left : 0, rc.bottom - rc.top > 0 ? rc.bottom - rc.top : 0};
+            c.m_rcItem = rc;
+            c.NeedParentUpdate();
+        }),
+        AttributeOf<C>(L"float", [](C& c, const std::wstring& v) { c.SetFloat(ParseBool(v)); }),
+        AttributeOf<C>(L"padding", [](C& c, const std::wstring& v) { c.SetPadding(ParseRect(v)); }),
+        AttributeOf<C>(L"width", [](C& c, const std::wstring& v) { c.SetFixedWidth(ParseInt(v)); }),
+        AttributeOf<C>(L"height", [](C& c, const std::wstring& v) { c.SetFixedHeight(ParseInt(v)); }),
+        AttributeOf<C>(L"minwidth", [](C& c, const std::wstring& v) { c.SetMinWidth(ParseInt(v)); }),
+        AttributeOf<C>(L"maxwidth", [](C& c, const std::wstring& v) { c.SetMaxWidth(ParseInt(v)); }),
+        AttributeOf<C>(L"minheight", [](C& c, const std::wstring& v) { c.SetMinHeight(ParseInt(v)); }),
+        AttributeOf<C>(L"maxheight", [](C& c, const std::wstring& v) { c.SetMaxHeight(ParseInt(v)); }),
+        AttributeOf<C>(L"name", [](C& c, const std::wstring& v) { c.SetName(v); }),
+        AttributeOf<C>(L"text", [](C& c, const std::wstring& v) { c.SetText(v); }),
+        AttributeOf<C>(L"userdata", [](C& c, const std::wstring& v) { c.SetUserData(v); }),
+        AttributeOf<C>(L"tooltip", [](C& c, const std::wstring& v) { c.SetToolTip(v); }),
+        AttributeOf<C>(L"bkcolor", [](C& c, const std::wstring& v) { c.SetBkColor(ParseColor(v)); }),
+        AttributeOf<C>(L"bkcolor1", [](C& c, const std::wstring& v) { c.SetBkColor(ParseColor(v)); }),
+        AttributeOf<C>(L"bkimage", [](C& c, const std::wstring& v) { c.SetBkImage(v); }),
+        AttributeOf<C>(L"bordercolor", [](C& c, const std::wstring& v) { c.SetBorderColor(ParseColor(v)); }),
+        AttributeOf<C>(L"bordersize", [](C& c, const std::wstring& v) { c.SetBorderSize(ParseInt(v)); }),
+        AttributeOf<C>(L"borderround", [](C& c, const std::wstring& v) {
+            RECT rc = ParseRect(v);
+            c.SetBorderRound(SIZE{rc.left, rc.top});
+        }),
+        AttributeOf<C>(L"visible", [](C& c, const std::wstring& v) { c.SetVisible(ParseBool(v)); }),
+        AttributeOf<C>(L"enabled", [](C& c, const std::wstring& v) { c.SetEnabled(ParseBool(v)); }),
+        AttributeOf<C>(L"mouse", [](C& c, const std::wstring& v) { c.SetMouseEnabled(ParseBool(v)); }),
+        AttributeOf<C>(L"keyboard", [](C& c, const std::wstring& v) { c.SetKeyboardEnabled(ParseBool(v)); }),
+    });
+    return table;
 }
 
 void CControlUI::ApplyAttributeList(const std::wstring& list)

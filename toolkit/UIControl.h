@@ -1,6 +1,7 @@
 #pragma once
 // The base of every control: name, text, user data, position, visibility and enabled state, background
 // colour and image, border, and the attribute parser the layout builder uses.
+#include "toolkit/UIAttributes.h"
 #include "toolkit/UIManager.h"
 
 #include <functional>
@@ -114,9 +115,13 @@ public:
     void SetBorderRound(SIZE cxy);
 
     // ---- Layout file ------------------------------------------------------------------------------------
-    // Applies one attribute of the layout format; unknown attributes are ignored.
-    virtual void SetAttribute(const std::wstring& name, const std::wstring& value);
-    // Applies a list in the form name="value" name2="value2".
+    // Applies one attribute of the layout format through the class's attribute table; false, with nothing
+    // changed, for an attribute the class does not take.
+    bool SetAttribute(const std::wstring& name, const std::wstring& value);
+    // The layout attributes of the class, its own and inherited (UIAttributes.h).
+    static const CAttributeTable& Attributes();
+    virtual const CAttributeTable& GetAttributes() const;
+    // Applies a list in the form name="value" name2="value2"; attributes the class does not take are skipped.
     void ApplyAttributeList(const std::wstring& list);
 
     // ---- Tree -------------------------------------------------------------------------------------------

@@ -21,11 +21,14 @@ std::wstring Wide(const char* text)
 
 class CLayoutParser {
 public:
-    CLayoutParser(IDialogBuilderCallback* callback, std::string& error) : m_callback(callback), m_error(error) {}
+    CLayoutParser(IDialogBuilderCallback* callback, std::string& error, std::vector<std::string>* unknownAttributes)
+        : m_callback(callback), m_error(error), m_unknownAttributes(unknownAttributes)
+    {
+    }
 
     // `depth` counts the controls above `node`; the parse is recursive, so a hostile layout nested without
     // end would otherwise overflow the stack here and in every walk of the tree after it.
-    CControlUI* Parse(const pugi::xml_node& node, int depth = 0)
+    std::unique_ptr<CControlUI> Parse(const pugi::xml_node& node, int depth = 0)
     {
         if (depth >= CDialogBuilder::kMaxNestingDepth) {
             m_error = "controls nested more than " + std::to_string(CDialogBuilder::kMaxNestingDepth) +
@@ -49,23 +52,32 @@ public:
                 m_error = "<" + std::string(node.name()) + "> cannot hold <" + child.name() + ">";
                 return nullptr;
             }
-            CControlUI* item = Parse(child, depth + 1);
+            std::unique_ptr<CControlUI> item = Parse(child, depth + 1);
             if (!item)
                 return nullptr;
-            if (!container->Add(item)) {
-                delete item;
+            if (!container->Add(std::move(item))) {
                 m_error = "<" + std::string(node.name()) + "> does not take <" + child.name() + ">";
                 return nullptr;
             }
         }
-        for (pugi::xml_attribute attr = node.first_attribute(); attr; attr = attr.next_attribute())
-            control->SetAttribute(Wide(attr.name()), Wide(attr.value()));
-        return owner.release();
+        for (pugi::xml_attribute attr = node.first_attribute(); attr; attr = attr.next_attribute()) {
+            if (control->SetAttribute(Wide(attr.name()), Wide(attr.value())))
+                continue;
+            std::string fault = "unknown attribute " + std::string(attr.name()) + " of <" + node.name() + ">";
+            if (!m_unknownAttributes) {
+                m_error = fault;
+                return nullptr;
+            }
+            std::string name = node.attribute("name").as_string();
+            m_unknownAttributes->push_back(name.empty() ? fault : fault + " \"" + name + "\"");
+        }
+        return owner;
     }
 
 private:
     IDialogBuilderCallback* m_callback;
     std::string& m_error;
+    std::vector<std::string>* m_unknownAttributes;
 };
 
 void ApplyWindowAttributes(const pugi::xml_node& window, CPaintManagerUI* pm)
@@ -160,21 +172,22 @@ CControlUI* CDialogBuilder::Create(const std::wstring& xml, LPCTSTR, IDialogBuil
             return nullptr;
         }
     }
-    CLayoutParser parser(pCallback, m_sError);
-    CControlUI* root = parser.Parse(controlNode);
+    CLayoutParser parser(pCallback, m_sError, m_pUnknownAttributes);
+    std::unique_ptr<CControlUI> root = parser.Parse(controlNode);
     if (!root) {
         m_sError = source + ": " + m_sError;
         return nullptr;
     }
     if (pParent) {
         auto* container = static_cast<CContainerUI*>(pParent->GetInterface(L"Container"));
-        if (!container || !container->Add(root)) {
-            delete root;
+        CControlUI* held = root.get();
+        if (!container || !container->Add(std::move(root))) {
             m_sError = source + ": the parent cannot hold the layout";
             return nullptr;
         }
+        return held;
     }
-    return root;
+    return root.release();
 }
 
 } // namespace DuiLib

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace DuiLib {
 
@@ -29,14 +30,19 @@ public:
     // With a manager, the Window element's attributes and the Font table go to it. With a parent, the built
     // controls are added to it (the parent must be a container). Returns the root control (owned by the
     // caller until attached), or null on a layout file that is no regular file or exceeds kMaxLayoutBytes,
-    // a parse error, controls nested beyond kMaxNestingDepth, an element neither knows or an empty layout;
-    // GetLastErrorText then says why.
+    // a parse error, controls nested beyond kMaxNestingDepth, an element neither knows, an attribute its
+    // class does not take (UIAttributes.h) or an empty layout; GetLastErrorText then says why.
     CControlUI* Create(const std::wstring& xml, LPCTSTR type = nullptr, IDialogBuilderCallback* pCallback = nullptr,
                        CPaintManagerUI* pManager = nullptr, CControlUI* pParent = nullptr);
     const std::string& GetLastErrorText() const { return m_sError; }
+    // For check tools that report every fault of a layout: attributes a class does not take are listed in
+    // `sink` ("unknown attribute maxchar of <Label> \"name\"") and skipped instead of failing the build.
+    // Null (the default) refuses them. The sink must outlive the builds.
+    void CollectUnknownAttributes(std::vector<std::string>* sink) { m_pUnknownAttributes = sink; }
 
 private:
     std::string m_sError;
+    std::vector<std::string>* m_pUnknownAttributes = nullptr;
 };
 
 } // namespace DuiLib

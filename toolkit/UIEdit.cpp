@@ -160,16 +160,23 @@ void CEditUI::SetEnabled(bool bEnable)
     }
 }
 
-void CEditUI::SetAttribute(const std::wstring& name, const std::wstring& value)
+const CAttributeTable& CEditUI::GetAttributes() const
 {
-    if (name == L"readonly")
-        SetReadOnly(ParseBool(value));
-    else if (name == L"maxchar")
-        SetMaxChar(static_cast<UINT>(ParseRect(value).left > 0 ? ParseRect(value).left : 255));
-    else if (name == L"selectedbkcolor")
-        m_dwSelectedBkColor = ParseColor(value);
-    else if (!m_stateImages.SetAttribute(name, value))
-        CLabelUI::SetAttribute(name, value);
+    return Attributes();
+}
+
+const CAttributeTable& CEditUI::Attributes()
+{
+    using C = CEditUI;
+    std::vector<CAttributeTable::_tagEntry> entries = {
+        AttributeOf<C>(L"readonly", [](C& c, const std::wstring& v) { c.SetReadOnly(ParseBool(v)); }),
+        AttributeOf<C>(L"maxchar", [](C& c, const std::wstring& v) { c.SetMaxChar(static_cast<UINT>(ParseRect(v).left > 0 ? ParseRect(v).left : 255)); }),
+        AttributeOf<C>(L"selectedbkcolor", [](C& c, const std::wstring& v) { c.m_dwSelectedBkColor = ParseColor(v); }),
+    };
+    for (auto& entry : StateImageAttributes(&C::m_stateImages, false))
+        entries.push_back(std::move(entry));
+    static const CAttributeTable table(&CLabelUI::Attributes(), std::move(entries));
+    return table;
 }
 
 int CEditUI::CharAtPoint(POINT pt)

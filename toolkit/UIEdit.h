@@ -38,7 +38,9 @@ public:
     // The caret (and the skin's focused picture) shows the focus.
     bool ShowsOwnFocus() const override { return true; }
 
-    void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+    // The layout attributes of the class, its own and inherited (UIAttributes.h).
+    static const CAttributeTable& Attributes();
+    const CAttributeTable& GetAttributes() const override;
     void DoEvent(TEventUI& event) override;
     void PaintStatusImage(HDC hDC) override;
     void PaintText(HDC hDC) override;

@@ -25,46 +25,51 @@ void CLabelUI::SetFont(int index) { m_iFont = index; Invalidate(); }
 void CLabelUI::SetTextPadding(RECT rc) { m_rcTextPadding = rc; Invalidate(); }
 void CLabelUI::SetShowHtml(bool b) { m_bShowHtml = b; Invalidate(); }
 
-void CLabelUI::SetAttribute(const std::wstring& name, const std::wstring& value)
+const CAttributeTable& CLabelUI::GetAttributes() const
 {
-    if (name == L"align") {
-        m_uTextStyle &= ~(DT_LEFT | DT_CENTER | DT_RIGHT);
-        if (value.find(L"center") != std::wstring::npos)
-            m_uTextStyle |= DT_CENTER;
-        else if (value.find(L"right") != std::wstring::npos)
-            m_uTextStyle |= DT_RIGHT;
-    } else if (name == L"valign") {
-        m_uTextStyle &= ~(DT_TOP | DT_VCENTER | DT_BOTTOM);
-        if (value.find(L"vcenter") != std::wstring::npos || value == L"center")
-            m_uTextStyle |= DT_VCENTER;
-        else if (value.find(L"bottom") != std::wstring::npos)
-            m_uTextStyle |= DT_BOTTOM;
-    } else if (name == L"wordbreak") {
-        if (ParseBool(value)) {
-            m_uTextStyle |= DT_WORDBREAK;
-            m_uTextStyle &= ~DT_SINGLELINE;
-        } else {
-            m_uTextStyle &= ~DT_WORDBREAK;
-            m_uTextStyle |= DT_SINGLELINE;
-        }
-    } else if (name == L"endellipsis") {
-        if (ParseBool(value))
-            m_uTextStyle |= DT_END_ELLIPSIS;
-        else
-            m_uTextStyle &= ~DT_END_ELLIPSIS;
-    } else if (name == L"font") {
-        SetFont(ParseLeadingInt(value).value_or(-1));
-    } else if (name == L"textcolor") {
-        SetTextColor(ParseColor(value));
-    } else if (name == L"disabledtextcolor") {
-        SetDisabledTextColor(ParseColor(value));
-    } else if (name == L"textpadding") {
-        SetTextPadding(ParseRect(value));
-    } else if (name == L"showhtml") {
-        SetShowHtml(ParseBool(value));
-    } else {
-        CControlUI::SetAttribute(name, value);
-    }
+    return Attributes();
+}
+
+const CAttributeTable& CLabelUI::Attributes()
+{
+    using C = CLabelUI;
+    static const CAttributeTable table(&CControlUI::Attributes(), {
+        AttributeOf<C>(L"align", [](C& c, const std::wstring& v) {
+            c.m_uTextStyle &= ~(DT_LEFT | DT_CENTER | DT_RIGHT);
+            if (v.find(L"center") != std::wstring::npos)
+                c.m_uTextStyle |= DT_CENTER;
+            else if (v.find(L"right") != std::wstring::npos)
+                c.m_uTextStyle |= DT_RIGHT;
+        }),
+        AttributeOf<C>(L"valign", [](C& c, const std::wstring& v) {
+            c.m_uTextStyle &= ~(DT_TOP | DT_VCENTER | DT_BOTTOM);
+            if (v.find(L"vcenter") != std::wstring::npos || v == L"center")
+                c.m_uTextStyle |= DT_VCENTER;
+            else if (v.find(L"bottom") != std::wstring::npos)
+                c.m_uTextStyle |= DT_BOTTOM;
+        }),
+        AttributeOf<C>(L"wordbreak", [](C& c, const std::wstring& v) {
+            if (ParseBool(v)) {
+                c.m_uTextStyle |= DT_WORDBREAK;
+                c.m_uTextStyle &= ~DT_SINGLELINE;
+            } else {
+                c.m_uTextStyle &= ~DT_WORDBREAK;
+                c.m_uTextStyle |= DT_SINGLELINE;
+            }
+        }),
+        AttributeOf<C>(L"endellipsis", [](C& c, const std::wstring& v) {
+            if (ParseBool(v))
+                c.m_uTextStyle |= DT_END_ELLIPSIS;
+            else
+                c.m_uTextStyle &= ~DT_END_ELLIPSIS;
+        }),
+        AttributeOf<C>(L"font", [](C& c, const std::wstring& v) { c.SetFont(ParseLeadingInt(v).value_or(-1)); }),
+        AttributeOf<C>(L"textcolor", [](C& c, const std::wstring& v) { c.SetTextColor(ParseColor(v)); }),
+        AttributeOf<C>(L"disabledtextcolor", [](C& c, const std::wstring& v) { c.SetDisabledTextColor(ParseColor(v)); }),
+        AttributeOf<C>(L"textpadding", [](C& c, const std::wstring& v) { c.SetTextPadding(ParseRect(v)); }),
+        AttributeOf<C>(L"showhtml", [](C& c, const std::wstring& v) { c.SetShowHtml(ParseBool(v)); }),
+    });
+    return table;
 }
 
 void CLabelUI::PaintText(HDC hDC)

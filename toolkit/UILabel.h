@@ -24,7 +24,9 @@ public:
     bool IsShowHtml() const { return m_bShowHtml; }
     void SetShowHtml(bool bShowHtml = true);
 
-    void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+    // The layout attributes of the class, its own and inherited (UIAttributes.h).
+    static const CAttributeTable& Attributes();
+    const CAttributeTable& GetAttributes() const override;
     void PaintText(HDC hDC) override;
 
 protected:

@@ -14,7 +14,7 @@
 namespace DuiLib {
 
 class CControlUI;
-class CComboUI;
+class IPopupUI;
 
 // A notification from a control: its type ("click", "itemselect", "textchanged", "setfocus", "killfocus",
 // "windowinit") and the control that sent it.
@@ -210,11 +210,14 @@ public:
     // Paints the tree and writes the picture to a PNG file; false on any failure.
     bool SaveToPng(const std::string& path);
 
-    // The combo whose drop-down list is open, drawn above everything else; null when none.
-    CComboUI* GetDropDown() const { return m_pDropDown; }
-    void SetDropDown(CComboUI* pCombo);
+    // The open popup (a combo's list), drawn above everything else and given the input first; null when
+    // none. Setting another one closes the one open before. The popup stays its owner's.
+    IPopupUI* GetPopup() const { return m_pPopup; }
+    void SetPopup(IPopupUI* pPopup);
 
 private:
+    // Milliseconds of the steady clock: the time stamp of events and notifications.
+    static DWORD Now();
     void DispatchMouse(UINT uMsg, WPARAM wParam, LPARAM lParam);
     bool DispatchKey(UINT uMsg, WPARAM wParam, LPARAM lParam);
     void PaintFocusRing(HDC hDC);
@@ -229,7 +232,7 @@ private:
     CControlUI* m_pFocus = nullptr;
     CControlUI* m_pEventHover = nullptr;
     CControlUI* m_pEventClick = nullptr;
-    CComboUI* m_pDropDown = nullptr;
+    IPopupUI* m_pPopup = nullptr;
     POINT m_ptLastMouse;
     bool m_bUpdateNeeded = true;
     bool m_bFocusRing = false;

@@ -49,23 +49,23 @@ void CProgressUI::SetValue(int n)
     Invalidate();
 }
 
-void CProgressUI::SetAttribute(const std::wstring& name, const std::wstring& value)
+const CAttributeTable& CProgressUI::GetAttributes() const
 {
-    auto toInt = [](const std::wstring& v) { return ParseLeadingInt(v).value_or(0); };
-    if (name == L"min")
-        SetMinValue(toInt(value));
-    else if (name == L"max")
-        SetMaxValue(toInt(value));
-    else if (name == L"value")
-        SetValue(toInt(value));
-    else if (name == L"hor")
-        SetHorizontal(ParseBool(value));
-    else if (name == L"forecolor")
-        SetForeColor(ParseColor(value));
-    else if (name == L"foreimage")
-        SetForeImage(value);
-    else
-        CLabelUI::SetAttribute(name, value);
+    return Attributes();
+}
+
+const CAttributeTable& CProgressUI::Attributes()
+{
+    using C = CProgressUI;
+    static const CAttributeTable table(&CLabelUI::Attributes(), {
+        AttributeOf<C>(L"min", [](C& c, const std::wstring& v) { c.SetMinValue(ParseLeadingInt(v).value_or(0)); }),
+        AttributeOf<C>(L"max", [](C& c, const std::wstring& v) { c.SetMaxValue(ParseLeadingInt(v).value_or(0)); }),
+        AttributeOf<C>(L"value", [](C& c, const std::wstring& v) { c.SetValue(ParseLeadingInt(v).value_or(0)); }),
+        AttributeOf<C>(L"hor", [](C& c, const std::wstring& v) { c.SetHorizontal(ParseBool(v)); }),
+        AttributeOf<C>(L"forecolor", [](C& c, const std::wstring& v) { c.SetForeColor(ParseColor(v)); }),
+        AttributeOf<C>(L"foreimage", [](C& c, const std::wstring& v) { c.SetForeImage(v); }),
+    });
+    return table;
 }
 
 void CProgressUI::PaintStatusImage(HDC hDC)

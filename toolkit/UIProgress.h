@@ -23,7 +23,9 @@ public:
     void SetForeImage(const std::wstring& s) { m_sForeImage = s; Invalidate(); }
     void SetForeColor(DWORD c) { m_dwForeColor = c; Invalidate(); }
 
-    void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+    // The layout attributes of the class, its own and inherited (UIAttributes.h).
+    static const CAttributeTable& Attributes();
+    const CAttributeTable& GetAttributes() const override;
     void PaintStatusImage(HDC hDC) override;
 
 private:

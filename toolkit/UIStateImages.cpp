@@ -2,6 +2,9 @@
 
 namespace DuiLib {
 
+const wchar_t* const CStateImages::kAttributeNames[5] = {L"normalimage", L"hotimage", L"pushedimage", L"focusedimage",
+                                                          L"disabledimage"};
+
 bool CStateImages::SetAttribute(const std::wstring& name, const std::wstring& value)
 {
     std::wstring* target = name == L"normalimage"    ? &m_normal

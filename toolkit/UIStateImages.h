@@ -5,6 +5,7 @@
 #include "toolkit/UIControl.h"
 
 #include <string>
+#include <vector>
 
 namespace DuiLib {
 
@@ -21,9 +22,30 @@ public:
     // False when nothing was drawn.
     bool Draw(CControlUI& control, HDC hDC, UINT state) const;
 
+    // The five attribute names.
+    static const wchar_t* const kAttributeNames[5];
+
 private:
     std::wstring m_normal, m_hot, m_pushed, m_focused, m_disabled;
 };
+
+// The five picture attributes as attribute-table entries of control class TControl, which keeps its
+// pictures in `images` (a member pointer taken where the member is accessible); the control is repainted
+// after a change when `repaint` is true.
+template <class TControl>
+std::vector<CAttributeTable::_tagEntry> StateImageAttributes(CStateImages TControl::*images, bool repaint)
+{
+    std::vector<CAttributeTable::_tagEntry> entries;
+    for (const wchar_t* name : CStateImages::kAttributeNames) {
+        std::wstring key = name;
+        entries.push_back(AttributeOf<TControl>(name, [images, repaint, key](TControl& c, const std::wstring& v) {
+            (c.*images).SetAttribute(key, v);
+            if (repaint)
+                c.Invalidate();
+        }));
+    }
+    return entries;
+}
 
 // The state bits a control is drawn in: `inputBits` (UISTATE_HOT, UISTATE_PUSHED as its input set them)
 // with UISTATE_DISABLED and UISTATE_FOCUSED taken from the control.

@@ -1,6 +1,7 @@
 // Test support: injected input, captures, idle hooks.
 #include "toolkit/UITesting.h"
 
+#include "toolkit/UIBase.h"
 #include "toolkit/UIControl.h"
 #include "toolkit/UIManager.h"
 #include "toolkit/WindowSystem.h"
@@ -65,6 +66,16 @@ bool InjectText(HWND hWnd, const std::wstring& text)
 void EndSession()
 {
     WindowSystem::EndSession();
+}
+
+void FailNativeCreations(int count)
+{
+    WindowSystem::FailNativeCreations(count);
+}
+
+int LiveWindowObjects()
+{
+    return CWindowWnd::LiveObjects();
 }
 
 void ResumeSession()

@@ -29,6 +29,10 @@ void EndSession();
 // Lets windows created from now on live again, so that one test process can end the session in several
 // tests. A real session never resumes.
 void ResumeSession();
+// The next `count` native windows fail to be made, as when the display refuses them; 0 ends it.
+void FailNativeCreations(int count);
+// How many window objects (CWindowWnd) exist now.
+int LiveWindowObjects();
 // What the desktop is told when it asks whether a press at the screen point starts a caption drag
 // (HTCAPTION) or belongs to the window (HTCLIENT).
 LRESULT NativeHitTest(HWND hWnd, int screenX, int screenY);

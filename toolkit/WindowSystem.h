@@ -1,7 +1,8 @@
 #pragma once
 // Internal: what the paint manager and the window classes need of the window system beyond the public
-// Win32-shaped services. The window records and their services are in WindowRecords.cpp, the message queue,
-// its timers and the loops in MessageQueue.cpp.
+// Win32-shaped services. The window table and these internals are in WindowTable.cpp (the regions in
+// WindowRegions.cpp), the Win32-shaped services in WindowServices.cpp, the message queue, its timers and the
+// loops in MessageQueue.cpp.
 #include "toolkit/UIDefs.h"
 
 #include <functional>
@@ -25,6 +26,8 @@ HWND RegisterWindow(CWindowWnd* wnd, HWND owner, const std::wstring& className, 
                     DWORD style, DWORD exStyle, const RECT& rc);
 // Creates the native window of a registered handle; false on failure.
 bool CreateNative(HWND hWnd);
+// The next `count` CreateNative calls fail (tests).
+void FailNativeCreations(int count);
 // Forgets the object of a window whose object goes away before the window (its messages are dropped).
 void DetachObject(HWND hWnd);
 CWindowWnd* GetObject(HWND hWnd);

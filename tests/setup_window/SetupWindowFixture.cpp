@@ -40,12 +40,13 @@ void SetupWindowTest::TearDown()
         DestroyWindow(hWnd_);
         Drain();
     }
+    window_.reset();
     UITesting::TakeQuit();
 }
 
 void SetupWindowTest::OpenWindow()
 {
-    window_ = new CMainWindow();
+    window_ = std::make_unique<CMainWindow>();
     hWnd_ = window_->Create(nullptr, L"Online installation", kSetupDialogStyle, 0, 0, 0, 650, 520);
     ASSERT_NE(hWnd_, nullptr);
     window_->CenterWindow();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class SetupWindowTest : public ::testing::Test {
@@ -41,7 +42,7 @@ protected:
 
     rsxtest::CIsolatedUser user_;
     CInstallPublic* context_ = nullptr;
-    CMainWindow* window_ = nullptr;
+    std::unique_ptr<CMainWindow> window_;
     DuiLib::HWND hWnd_ = nullptr;
     std::wstring programFiles_;
     bool dialogHandled_ = false;

@@ -6,6 +6,7 @@
 #include "common/TextHelpers.h"
 #include "platform/Registry.h"
 #include "settings/LanguageTable.h"
+#include "setup_window/SetupWindowRun.h"
 
 #include <chrono>
 #include <filesystem>
@@ -16,6 +17,16 @@ using namespace DuiLib;
 namespace fs = std::filesystem;
 
 namespace {
+
+TEST_F(SetupWindowTest, AWindowTheDisplayRefusesLeavesNoWindowObjectBehind)
+{
+    int before = UITesting::LiveWindowObjects();
+    UITesting::FailNativeCreations(1);
+    RunSetupWindow();
+    UITesting::FailNativeCreations(0);
+    EXPECT_EQ(UITesting::LiveWindowObjects(), before);
+    EXPECT_FALSE(UITesting::TakeQuit()) << "no message loop ran";
+}
 
 TEST_F(SetupWindowTest, LicenceBoxEnablesInstallNowExactlyWhileChecked)
 {
@@ -379,10 +390,10 @@ TEST_F(SetupWindowTest, PickingALanguageRetextsTheWindowAndSetsTheInstallerLangu
     EXPECT_EQ(link.left, tips.right);
 
     // "zh" changes nothing: no catalogue, no re-texting, no installer language.
-    auto* chinese = new CListLabelElementUI();
+    auto chinese = std::make_unique<CListLabelElementUI>();
     chinese->SetText(L"中文");
     chinese->SetUserData(L"zh");
-    combo->Add(chinese);
+    combo->Add(std::move(chinese));
     Control(L"InstallNow")->SetText(L"marker");
     ASSERT_TRUE(combo->SelectItem(combo->GetCount() - 1));
     EXPECT_EQ(Control(L"InstallNow")->GetText(), L"marker");

@@ -80,6 +80,7 @@ TEST(SkinCheck, EachKindOfBreakageIsReported)
              "image \"inquiry.png\" is not a readable PNG file",
              "WarnUI.xml: control \"Yesbtn\" is missing",
              "MainUI.xml: control \"filepathedit\" is a Label, expected an Edit",
+             "MainUI.xml: unknown attribute maxchar of <Label> \"filepathedit\"",
              "MainUI.xml: \"LicenseClick\" has user data \"Licence\", which is no message id",
              "QuitUI.xml: \"Tipstext\" names font 12, which the font table lacks",
              "CloseUI.xml: font family \"No Such Family\" is not installed",
@@ -97,6 +98,7 @@ TEST(SkinCheck, EachKindOfBreakageIsReported)
     EXPECT_NE(run.exitCode, 0);
     for (const char* expected : {
              "DownloadUI.xml: control \"StartNow\" is a Label, expected a Button",
+             "DownloadUI.xml: unknown attribute normalimage of <Label> \"StartNow\"",
              "DownloadUI.xml: font 14 is missing from the font table",
              "DownloadUI.xml: control \"DownloadCtrl\" is missing",
          })

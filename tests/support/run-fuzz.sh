@@ -23,9 +23,9 @@ manifest)
   seed seed4 'url=A\noff=C'
   ;;
 layout)
-  toolkit=(backend/SdlBackend MessageQueue WindowRecords UIBase UIManager UIControl UIContainer UILabel UIButton
-           UICombo UIEdit UIProgress UIRender UIControlRegistry UIStateImages UIDlgBuilder WindowImplBase
-           WindowFrameRules UITesting)
+  toolkit=(backend/SdlBackend MessageQueue WindowTable WindowServices WindowRegions UIBase UIManager UIInput
+           UIControl UIAttributes UIContainer UILabel UIButton UICombo UIComboList UIEdit UIProgress UIRender
+           UIControlRegistry UIStateImages UIDlgBuilder WindowImplBase WindowFrameRules UITesting)
   sources=("$src/tests/toolkit/fuzz/LayoutFuzz.cpp" "$src/tests/support/FontLibrarySanitizerSuppressions.cpp"
            "${common[@]}" "$src/platform/linux/RegularFile.cpp" "$src/platform/linux/Folders.cpp")
   for unit in "${toolkit[@]}"; do sources+=("$src/toolkit/$unit.cpp"); done

@@ -60,9 +60,9 @@ protected:
     void AddItems(int count)
     {
         for (int i = 0; i < count; ++i) {
-            auto* item = new CListLabelElementUI;
+            auto item = std::make_unique<CListLabelElementUI>();
             item->SetText(L"Item " + std::to_wstring(i));
-            ASSERT_TRUE(combo->Add(item));
+            ASSERT_TRUE(combo->Add(std::move(item)));
         }
     }
     long Clicks(const std::string& name) const { return std::count(frame.log.begin(), frame.log.end(), "click:" + name); }

@@ -223,6 +223,9 @@ TEST_F(CLayoutTest, BrokenLayoutsAreRefusedWithAReason)
         {L"<Window><Font id=\"1\"/></Window>", "holds no control"},
         {L"<Window><Label><Label/></Label></Window>", "cannot hold"},
         {L"<Window><Combo><Label/></Combo></Window>", "does not take"},
+        {L"<Window><VerticalLayout><Label name=\"a\" maxchar=\"3\"/></VerticalLayout></Window>",
+         "unknown attribute maxchar of <Label>"},
+        {L"<Window><Edit Name=\"e\"/></Window>", "unknown attribute Name of <Edit>"},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(Build(row.xml), nullptr) << Utf8(row.xml);
@@ -288,8 +291,9 @@ TEST_F(CLayoutTest, LayoutFilesThatAreNoRegularFilesAreRefused)
 TEST_F(CLayoutTest, ASubLayoutWithoutWindowBuildsIntoAParent)
 {
     ASSERT_NE(Build(), nullptr) << m_error;
-    auto* flex = new CContainerUI;
-    ASSERT_TRUE(static_cast<CContainerUI*>(pm.FindControl(L"body"))->Add(flex));
+    auto owned = std::make_unique<CContainerUI>();
+    CContainerUI* flex = owned.get();
+    ASSERT_TRUE(static_cast<CContainerUI*>(pm.FindControl(L"body"))->Add(std::move(owned)));
     CDialogBuilder builder;
     CControlUI* sub = builder.Create(L"<HorizontalLayout name=\"sub\"><Text name=\"t0\"/><Progress name=\"p\"/></HorizontalLayout>",
                                      nullptr, nullptr, nullptr, flex);
@@ -297,6 +301,63 @@ TEST_F(CLayoutTest, ASubLayoutWithoutWindowBuildsIntoAParent)
     EXPECT_EQ(flex->GetItemAt(0), sub);
     EXPECT_EQ(pm.FindControl(L"p")->GetInterface(L"Progress"), pm.FindControl(L"p"));
     EXPECT_EQ(pm.FindControl(L"t0")->GetManager(), &pm);
+}
+
+// Each class takes its own attributes and those of its bases (every control's, the containers'), no others.
+TEST(CAttributeTableTest, EachClassTakesItsOwnAndItsBasesAttributesOnly)
+{
+    struct Row {
+        const wchar_t* element;
+        const wchar_t* attribute;
+        bool taken;
+    } rows[] = {
+        {L"Control", L"pos", true},           {L"Control", L"font", false},
+        {L"Container", L"inset", true},       {L"Container", L"bkimage", true},     {L"Container", L"text", true},
+        {L"Container", L"align", false},      {L"VerticalLayout", L"childpadding", true},
+        {L"HorizontalLayout", L"inset", true}, {L"Label", L"align", true},          {L"Label", L"visible", true},
+        {L"Label", L"inset", false},          {L"Label", L"normalimage", false},    {L"Text", L"showhtml", true},
+        {L"Button", L"hotimage", true},       {L"Button", L"hottextcolor", true},   {L"Button", L"selected", false},
+        {L"Option", L"group", true},          {L"Option", L"pushedimage", true},    {L"CheckBox", L"selectedimage", true},
+        {L"CheckBox", L"maxchar", false},     {L"Combo", L"itemheight", true},      {L"Combo", L"textcolor", true},
+        {L"Combo", L"childpadding", true},    {L"Combo", L"align", false},          {L"ListLabelElement", L"userdata", true},
+        {L"ListLabelElement", L"itemfont", false}, {L"Edit", L"maxchar", true},     {L"Edit", L"focusedimage", true},
+        {L"Edit", L"hottextcolor", false},    {L"Progress", L"foreimage", true},    {L"Progress", L"wordbreak", true},
+        {L"Progress", L"normalimage", false}, {L"Label", L"Text", false},
+    };
+    for (const Row& row : rows) {
+        std::unique_ptr<CControlUI> control = CControlRegistry::Instance().Create(row.element);
+        ASSERT_NE(control, nullptr) << Utf8(row.element);
+        EXPECT_EQ(control->SetAttribute(row.attribute, L"1"), row.taken) << Utf8(row.element) << " " << Utf8(row.attribute);
+        const std::vector<std::wstring> names = control->GetAttributes().Names();
+        EXPECT_EQ(std::count(names.begin(), names.end(), row.attribute), row.taken ? 1 : 0)
+            << Utf8(row.element) << " " << Utf8(row.attribute);
+    }
+}
+
+// The setters do what the names say, also those a class inherits.
+TEST(CAttributeTableTest, SettersApplyTheirValues)
+{
+    CDialogBuilder builder;
+    std::unique_ptr<CControlUI> root(builder.Create(
+        L"<HorizontalLayout name=\"row\" childpadding=\"7\">"
+        L"<Label name=\"label\" textcolor=\"#FF112233\"/><Button name=\"button\" bkcolor=\"#FF010203\"/>"
+        L"<CheckBox name=\"check\" selected=\"true\"/><Combo name=\"combo\" itemheight=\"30\"/>"
+        L"<Combo name=\"flat\" itemheight=\"0\"/><Edit name=\"edit\" maxchar=\"8\"/>"
+        L"<Progress name=\"progress\" max=\"50\" visible=\"false\"/></HorizontalLayout>"));
+    ASSERT_NE(root, nullptr) << builder.GetLastErrorText();
+    auto find = [&root](const wchar_t* name) {
+        return root->FindControl([name](CControlUI* c, void*) { return c->GetName() == name ? c : nullptr; }, nullptr,
+                                 UIFIND_ALL);
+    };
+    EXPECT_EQ(static_cast<CContainerUI*>(root.get())->GetChildPadding(), 7);
+    EXPECT_EQ(static_cast<CLabelUI*>(find(L"label"))->GetTextColor(), 0xFF112233u);
+    EXPECT_EQ(find(L"button")->GetBkColor(), 0xFF010203u);
+    EXPECT_TRUE(static_cast<CCheckBoxUI*>(find(L"check"))->GetCheck());
+    EXPECT_EQ(static_cast<CComboUI*>(find(L"combo"))->GetItemHeight(), 30);
+    EXPECT_EQ(static_cast<CComboUI*>(find(L"flat"))->GetItemHeight(), 24) << "a height of 0 keeps the default";
+    EXPECT_EQ(static_cast<CEditUI*>(find(L"edit"))->GetMaxChar(), 8u);
+    EXPECT_EQ(static_cast<CProgressUI*>(find(L"progress"))->GetMaxValue(), 50);
+    EXPECT_FALSE(find(L"progress")->IsVisible());
 }
 
 TEST(CParseTest, ColoursRectanglesAndBooleans)

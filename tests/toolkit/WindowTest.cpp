@@ -92,14 +92,16 @@ TEST_F(CWindowTest, ACheckBoxSendsClickBeforeItsStateChanges)
 TEST_F(CWindowTest, OptionsOfOneGroupSelectEachOtherOut)
 {
     auto* body = frame.Find<CContainerUI>(L"body");
-    auto* a = new COptionUI;
-    auto* b = new COptionUI;
+    auto ownedA = std::make_unique<COptionUI>();
+    auto ownedB = std::make_unique<COptionUI>();
+    COptionUI* a = ownedA.get();
+    COptionUI* b = ownedB.get();
     a->SetName(L"a");
     b->SetName(L"b");
-    for (COptionUI* o : {a, b}) {
-        o->SetGroup(L"g");
-        o->SetFloat(true);
-        body->Add(o);
+    for (auto* owned : {&ownedA, &ownedB}) {
+        (*owned)->SetGroup(L"g");
+        (*owned)->SetFloat(true);
+        body->Add(std::move(*owned));
     }
     a->SetPos(RECT{10, 100, 40, 120});
     b->SetPos(RECT{50, 100, 80, 120});
@@ -123,10 +125,10 @@ protected:
         CWindowTest::SetUp();
         combo = frame.Find<CComboUI>(L"combo");
         for (const wchar_t* text : {L"Deutsch", L"English", L"Fran\x00e7" L"ais"}) {
-            auto* item = new CListLabelElementUI;
+            auto item = std::make_unique<CListLabelElementUI>();
             item->SetText(text);
             item->SetUserData(std::wstring(text).substr(0, 2));
-            ASSERT_TRUE(combo->Add(item));
+            ASSERT_TRUE(combo->Add(std::move(item)));
         }
         frame.onNotify = [this](TNotifyUI& msg) {
             if (msg.sType == L"itemselect")
@@ -147,13 +149,29 @@ TEST_F(CComboTest, SelectItemRaisesItemSelectOnlyOnAChange)
     EXPECT_EQ(combo->GetText(), L"Deutsch");
     EXPECT_FALSE(combo->IsFocused());
     // The items stay addressable by index; insertion at 0 moves the selection with its item.
-    auto* first = new CListLabelElementUI;
+    auto first = std::make_unique<CListLabelElementUI>();
     first->SetText(L"Espa\x00f1ol");
-    ASSERT_TRUE(combo->AddAt(first, 0));
+    ASSERT_TRUE(combo->AddAt(std::move(first), 0));
     EXPECT_EQ(combo->GetCurSel(), 1);
     EXPECT_EQ(combo->GetItemAt(0)->GetText(), L"Espa\x00f1ol");
-    CLabelUI notAnItem;  // only list items; a refused control stays the caller's
-    EXPECT_FALSE(combo->Add(&notAnItem));
+    EXPECT_FALSE(combo->Add(std::make_unique<CLabelUI>())) << "only list items";
+    EXPECT_EQ(combo->GetCount(), 4);
+}
+
+TEST_F(CComboTest, ARemovedItemIsHandedBackAndBelongsToTheComboNoMore)
+{
+    ASSERT_TRUE(combo->SelectItem(1));
+    std::unique_ptr<CControlUI> removed = combo->RemoveAt(1);
+    ASSERT_NE(removed, nullptr);
+    EXPECT_EQ(removed->GetManager(), nullptr);
+    EXPECT_EQ(combo->GetCount(), 2);
+    EXPECT_EQ(combo->GetCurSel(), -1);
+    auto* item = static_cast<CListLabelElementUI*>(removed->GetInterface(L"ListLabelElement"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->Select()) << "the item belongs to no combo";
+    EXPECT_EQ(combo->Remove(removed.get()), nullptr) << "no child any more";
+    ASSERT_TRUE(combo->Add(std::move(removed)));
+    EXPECT_EQ(combo->GetItemAt(2)->GetText(), L"English");
 }
 
 TEST_F(CComboTest, PickingFromTheOpenListSelectsTheItem)
