@@ -11,6 +11,8 @@
 inline constexpr const wchar_t* kNetFrameworkKey = L"SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Full";
 inline constexpr uint32_t kFirstRelease452 = 379893;
 
+// Drives the .NET prerequisite, not an Inno Setup installer: the name is the key the skin's driver table
+// (Config.ini) uses, so it stays.
 class CCInnosetupOLInteract : public IOLInteract,
                               public ChainerSample::MmioChainer,
                               public ChainerSample::IProgressObserver {
