@@ -88,9 +88,11 @@ private:
     // none.
     int64_t RetryAfter() const;
 
-    static size_t WriteRule(char* data, size_t size, size_t count, void* self);
-    static size_t HeaderRule(char* data, size_t size, size_t count, void* self);
-    static int ProgressRule(void* self, curl_off_t expected, curl_off_t got, curl_off_t, curl_off_t);
+    // libcurl's write, header and transfer-progress callbacks (CURLOPT_WRITEFUNCTION, CURLOPT_HEADERFUNCTION,
+    // CURLOPT_XFERINFOFUNCTION); `self` is the attempt. They run on the segment's worker thread.
+    static size_t OnBodyBytes(char* data, size_t size, size_t count, void* self);
+    static size_t OnHeaderLine(char* data, size_t size, size_t count, void* self);
+    static int OnTransferProgress(void* self, curl_off_t expected, curl_off_t got, curl_off_t, curl_off_t);
 
     CDownloadFile& job_;
     CurlHandle handle_;
@@ -354,12 +356,12 @@ void CSegmentAttempt::SetOptions(const char* range)
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(handle, CURLOPT_RANGE, range);
     curl_easy_setopt(handle, CURLOPT_USERAGENT, kDownloaderUserAgent);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &CSegmentAttempt::WriteRule);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &CSegmentAttempt::OnBodyBytes);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &CSegmentAttempt::HeaderRule);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &CSegmentAttempt::OnHeaderLine);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &CSegmentAttempt::ProgressRule);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &CSegmentAttempt::OnTransferProgress);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
@@ -401,7 +403,7 @@ bool CSegmentAttempt::ResponseAcceptable()
     return status == 206 && ContentRangeFirst(contentRange_, start) && start == requestFirst_;
 }
 
-size_t CSegmentAttempt::HeaderRule(char* data, size_t size, size_t count, void* self)
+size_t CSegmentAttempt::OnHeaderLine(char* data, size_t size, size_t count, void* self)
 {
     auto* attempt = static_cast<CSegmentAttempt*>(self);
     std::string line(data, size * count);
@@ -417,7 +419,7 @@ size_t CSegmentAttempt::HeaderRule(char* data, size_t size, size_t count, void* 
     return size * count;
 }
 
-size_t CSegmentAttempt::WriteRule(char* data, size_t size, size_t count, void* self)
+size_t CSegmentAttempt::OnBodyBytes(char* data, size_t size, size_t count, void* self)
 {
     auto* attempt = static_cast<CSegmentAttempt*>(self);
     CDownloadFile& job = attempt->job_;
@@ -441,7 +443,7 @@ size_t CSegmentAttempt::WriteRule(char* data, size_t size, size_t count, void* s
     return job.received == job.segmentLength ? 0 : written;
 }
 
-int CSegmentAttempt::ProgressRule(void* self, curl_off_t expected, curl_off_t got, curl_off_t, curl_off_t)
+int CSegmentAttempt::OnTransferProgress(void* self, curl_off_t expected, curl_off_t got, curl_off_t, curl_off_t)
 {
     auto* attempt = static_cast<CSegmentAttempt*>(self);
     CDownloadFile& job = attempt->job_;

@@ -18,6 +18,8 @@ inline constexpr const char* kDownloaderUserAgent = "BRINDLEX-RSX8.8-DOWNLOADER"
 // The longest pause a server's Retry-After gets before the next attempt.
 inline constexpr int64_t kMaxRetryAfterSeconds = 30;
 
+// One segment of one file (a byte range and its part file), not a whole file: a file cut into n segments has
+// n of these, and the merger (CFStream) joins their part files.
 class CDownloadFile {
 public:
     // A segment of the file at `address` (UTF-8) that will form `targetPath`. Idle, nothing on disk yet.

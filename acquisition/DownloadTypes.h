@@ -22,7 +22,8 @@ enum PipelineStage : int {
 inline constexpr int INFO_KIND_DOWNLOAD = 1;
 inline constexpr int INFO_KIND_INSTALL = 2;
 
-// One progress record; copied by value, every receiver keeps its own copy.
+// One progress record; copied by value, every receiver keeps its own copy. Like every plain record it keeps the
+// established _tag name, although names with a leading underscore are reserved at global scope (see README).
 struct _tagDownloadInfo {
     std::string url;           // address of the reporting job; empty in the controller's reports
     std::wstring statusText;   // shown in place of the time-left text when not empty

@@ -24,6 +24,7 @@ struct _tagMergeFault {
     uint64_t bytesLeft = 0;
 };
 
+// The part-file merger (the name is the established one; it is no stream).
 class CFStream {
 public:
     // The process-wide merger, created on first use. Never null.

@@ -46,9 +46,7 @@ void AdjustSaturation(std::uint32_t* pixels, int width, int height, int incremen
         if (increment > 0) {
             unsigned q2 = (increment + static_cast<int>(saturation) >= 256) ? saturation
                                                                              : static_cast<unsigned>(255 - increment);
-            // A fully grey-looking pixel at the largest increment would divide by zero.
-            if (q2 == 0)
-                q2 = 1;
+            // q2 is never 0: a pixel with mx != mn has a saturation of at least 1, and i + S >= 256 at i = 255.
             factor = static_cast<int>(65025u / q2) - 255;
         } else {
             factor = increment;

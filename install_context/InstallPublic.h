@@ -82,7 +82,8 @@ private:
     _tagNamedObject namedObject_;
 };
 
-// The single-instance owner: a static object of this class holds the named object until process exit.
+// The single-instance owner, a subclass and no pointer despite its name: a static object of this class holds
+// the named object until process exit.
 class CInstallPublicPtr : public CInstallPublic {};
 
 // The product installer's uninstall key under HKEY_LOCAL_MACHINE and its location value.

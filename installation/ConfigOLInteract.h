@@ -10,6 +10,8 @@ inline constexpr const wchar_t* kProductProcessName = L"Brindlex Restorix.exe";
 // The longest parameter text the installer is given; a longer one is never cut (it would name a cut folder).
 inline constexpr size_t kMaxParameterChars = 1024;
 
+// Drives the product installer, not a configuration: the name is the key the skin's driver table (Config.ini)
+// uses, so it stays.
 class CConfigOLInteract : public IOLInteract {
 public:
     CConfigOLInteract(const std::wstring& installerPath, const std::wstring& progressFile, const std::wstring& label,

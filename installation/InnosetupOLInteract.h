@@ -14,6 +14,8 @@ inline constexpr uint32_t kFirstRelease452 = 379893;
 inline constexpr int kRebootRequired = 3010;
 inline constexpr int kRebootInitiated = 1641;
 
+// Drives the .NET prerequisite, not an Inno Setup installer: the name is the key the skin's driver table
+// (Config.ini) uses, so it stays.
 class CCInnosetupOLInteract : public IOLInteract,
                               public ChainerSample::MmioChainer,
                               public ChainerSample::IProgressObserver {

@@ -77,15 +77,15 @@ std::optional<CMessageCatalogue> CMessageCatalogue::Parse(const std::string& byt
         std::string translation = value->substr(0, value->find('\0'));
         if (!IsValidUtf8(*key) || !IsValidUtf8(translation))
             return std::nullopt;
-        catalogue.texts.emplace(std::move(id), std::move(translation));
+        catalogue.texts_.emplace(std::move(id), std::move(translation));
     }
     return catalogue;
 }
 
 const std::string* CMessageCatalogue::Find(const std::string& id) const
 {
-    auto it = texts.find(id);
-    return it == texts.end() ? nullptr : &it->second;
+    auto it = texts_.find(id);
+    return it == texts_.end() ? nullptr : &it->second;
 }
 
 std::vector<std::string> CatalogueCandidates(const std::string& code, const std::string& folder)

@@ -19,7 +19,7 @@ public:
     const std::string* Find(const std::string& id) const;
 
 private:
-    std::unordered_map<std::string, std::string> texts;
+    std::unordered_map<std::string, std::string> texts_;
 };
 
 // The catalogue files of language `code` (domain `code`, locale name the code with the encoding UTF-8, as

@@ -5,6 +5,7 @@
 #include "common/FileHelpers.h"
 #include "common/TextHelpers.h"
 #include "tests/acquisition/ServerFixture.h"
+#include "tests/support/NonRegularFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -149,76 +150,72 @@ TEST_F(AcquisitionDownloadFile, SegmentsMergeIntoTheServersBytes)
     }
 }
 
-TEST_F(AcquisitionDownloadFile, ResumesAfterAResetFromWhereThePartFileEnds)
+// An attempt the server breaks off (a reset connection, a silent server past the attempt's time limit, a
+// transfer crawling below the stall limit) fails; the next attempt asks for the rest, from where the part file
+// ends, and the segment finishes with the server's bytes.
+TEST_F(AcquisitionDownloadFile, BrokenOffAttemptIsResumedByTheNext)
 {
-    std::string name = UniqueName("reset") + ".run";
-    const uint32_t size = 600000;
-    CDownloadFile job(FaultUrl("reset/600000/" + name), Target(name));
-    job.Setup(0, size, size);
-    CJobWatch watch(job);
-    ASSERT_TRUE(job.Start());
-    ASSERT_TRUE(watch.WaitEnd());
-    EXPECT_EQ(watch.Finished(), 1);
-    EXPECT_TRUE(watch.Errors().empty());
-    EXPECT_EQ(Sha256(ReadFile(Part(Target(name), 0))), Sha256(PatternBytes(0, size)));
-    auto ranges = FaultRanges(name);
-    ASSERT_EQ(ranges.size(), 2u);
-    EXPECT_EQ(ranges[0], "bytes=0-599999");
-    long resumedAt = std::stol(ranges[1].substr(6));
-    EXPECT_GT(resumedAt, 0);
-    EXPECT_LE(resumedAt, 200000);
-    EXPECT_EQ(ranges[1], "bytes=" + std::to_string(resumedAt) + "-599999");
+    struct _tagRow {
+        const char* mode;
+        uint32_t size;
+        long resumedAtMost;      // the server breaks off before this byte
+        void (*limits)(bool on); // shortens the limit that ends the attempt, and restores it
+    };
+    const _tagRow rows[] = {
+        {"reset", 600000, 200000, [](bool) {}},
+        {"stall", 300000, 300000, [](bool on) { CDownloadFile::SetAttemptTimeLimit(on ? 2 : 180); }},
+        {"crawl", 300000, 300000, [](bool on) { CDownloadFile::SetStallLimit(on ? 1024 : 0, on ? 2 : 0); }},
+    };
+    for (const _tagRow& row : rows) {
+        SCOPED_TRACE(row.mode);
+        std::string name;
+        std::unique_ptr<CDownloadFile> job = FaultJob(row.mode, row.size, name);
+        CJobWatch watch(*job);
+        row.limits(true);
+        ASSERT_TRUE(job->Start());
+        bool ended = watch.WaitEnd();
+        row.limits(false);
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(watch.Finished(), 1);
+        EXPECT_TRUE(watch.Errors().empty());
+        EXPECT_EQ(Sha256(ReadFile(Part(Target(name), 0))), Sha256(PatternBytes(0, row.size)));
+        std::string last = "-" + std::to_string(row.size - 1);
+        auto ranges = FaultRanges(name);
+        ASSERT_EQ(ranges.size(), 2u);
+        EXPECT_EQ(ranges[0], "bytes=0" + last);
+        long resumedAt = std::stol(ranges[1].substr(6));
+        EXPECT_GT(resumedAt, 0);
+        EXPECT_LE(resumedAt, row.resumedAtMost);
+        EXPECT_EQ(ranges[1], "bytes=" + std::to_string(resumedAt) + last);
+    }
 }
 
-TEST_F(AcquisitionDownloadFile, StalledAttemptEndsAtItsLimitAndTheNextResumes)
+// A server that answers with errors on every attempt, or with bytes in an encoding nobody asked for (those
+// bytes are not the file's), fails the segment with one error after its attempts, and nothing is stored.
+TEST_F(AcquisitionDownloadFile, FailedAttemptsRaiseOneErrorAndStoreNothing)
 {
-    CDownloadFile::SetAttemptTimeLimit(2);
-    std::string name = UniqueName("stall") + ".run";
-    const uint32_t size = 300000;
-    CDownloadFile job(FaultUrl("stall/300000/" + name), Target(name));
-    job.Setup(0, size, size);
-    CJobWatch watch(job);
-    ASSERT_TRUE(job.Start());
-    ASSERT_TRUE(watch.WaitEnd());
-    EXPECT_EQ(watch.Finished(), 1);
-    EXPECT_EQ(Sha256(ReadFile(Part(Target(name), 0))), Sha256(PatternBytes(0, size)));
-    EXPECT_EQ(FaultRanges(name).size(), 2u);
-}
-
-// A server that sends a byte now and then never goes silent long enough for the attempt's own limit: the
-// stall limit ends the attempt and the next one resumes where the part file ends.
-TEST_F(AcquisitionDownloadFile, CrawlingTransferFailsItsAttemptAndTheNextResumes)
-{
-    CDownloadFile::SetStallLimit(1024, 2);
-    std::string name = UniqueName("crawl") + ".run";
-    const uint32_t size = 300000;
-    CDownloadFile job(FaultUrl("crawl/300000/" + name), Target(name));
-    job.Setup(0, size, size);
-    CJobWatch watch(job);
-    ASSERT_TRUE(job.Start());
-    bool ended = watch.WaitEnd();
-    CDownloadFile::SetStallLimit(0, 0);
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(watch.Finished(), 1);
-    EXPECT_EQ(Sha256(ReadFile(Part(Target(name), 0))), Sha256(PatternBytes(0, size)));
-    auto ranges = FaultRanges(name);
-    ASSERT_EQ(ranges.size(), 2u);
-    EXPECT_NE(ranges[1], "bytes=0-299999");
-}
-
-TEST_F(AcquisitionDownloadFile, ThreeServerErrorsRaiseOneErrorAndStoreNothing)
-{
-    std::string name = UniqueName("busy") + ".run";
-    CDownloadFile job(FaultUrl("error503/5000/" + name), Target(name));
-    job.Setup(0, 5000, 5000);
-    CJobWatch watch(job);
-    ASSERT_TRUE(job.Start());
-    ASSERT_TRUE(watch.WaitEnd());
-    EXPECT_EQ(watch.Errors(), std::vector<int>{22});  // CURLE_HTTP_RETURNED_ERROR
-    EXPECT_EQ(watch.Finished(), 0);
-    EXPECT_EQ(FaultRanges(name).size(), 3u);
-    EXPECT_EQ(GetFileSize(Utf8ToWide(Part(Target(name), 0))), 0);
-    EXPECT_FALSE(job.IsDone());
+    struct _tagRow {
+        const char* mode;
+        uint32_t size;
+        int curlCode;
+    };
+    const _tagRow rows[] = {
+        {"error503", 5000, 22},  // CURLE_HTTP_RETURNED_ERROR
+        {"gzip", 300000, 61},    // CURLE_BAD_CONTENT_ENCODING
+    };
+    for (const _tagRow& row : rows) {
+        SCOPED_TRACE(row.mode);
+        std::string name;
+        std::unique_ptr<CDownloadFile> job = FaultJob(row.mode, row.size, name);
+        CJobWatch watch(*job);
+        ASSERT_TRUE(job->Start());
+        ASSERT_TRUE(watch.WaitEnd());
+        EXPECT_EQ(watch.Errors(), std::vector<int>{row.curlCode});
+        EXPECT_EQ(watch.Finished(), 0);
+        EXPECT_EQ(FaultRanges(name).size(), 3u);
+        EXPECT_EQ(GetFileSize(Utf8ToWide(Part(Target(name), 0))), 0);
+        EXPECT_FALSE(job->IsDone());
+    }
 }
 
 TEST_F(AcquisitionDownloadFile, WholeBodyAnsweredToALaterRangeIsRefused)
@@ -346,21 +343,6 @@ TEST_F(AcquisitionDownloadFile, FullDiskFailsTheSegmentAndNeverCountsItDone)
     EXPECT_LT(bytes, 3u * 1024 * 1024);
 }
 
-TEST_F(AcquisitionDownloadFile, ContentEncodingNobodyAskedForFailsTheAttempt)
-{
-    // The server gzips the range although the request accepts no encoding: those bytes are not the file's.
-    std::string name = UniqueName("gzipped") + ".run";
-    CDownloadFile job(FaultUrl("gzip/300000/" + name), Target(name));
-    job.Setup(0, 300000, 300000);
-    CJobWatch watch(job);
-    ASSERT_TRUE(job.Start());
-    ASSERT_TRUE(watch.WaitEnd());
-    EXPECT_EQ(watch.Finished(), 0);
-    EXPECT_EQ(watch.Errors(), std::vector<int>{61});  // CURLE_BAD_CONTENT_ENCODING
-    EXPECT_FALSE(job.IsDone());
-    EXPECT_EQ(GetFileSize(Utf8ToWide(Part(Target(name), 0))), 0);
-}
-
 // Something else put at a part file's name between two attempts is never written through: the next attempt
 // removes it and starts the segment again from nothing, and nothing outside the Downloads folder changes.
 TEST_F(AcquisitionDownloadFile, PartFileReplacedBetweenAttemptsIsRemovedNotWrittenThrough)
@@ -373,7 +355,7 @@ TEST_F(AcquisitionDownloadFile, PartFileReplacedBetweenAttemptsIsRemovedNotWritt
         {"a link to a file outside", [](const std::string& part, const std::string& outside) {
              ASSERT_EQ(symlink(outside.c_str(), part.c_str()), 0);
          }},
-        {"a FIFO", [](const std::string& part, const std::string&) { ASSERT_EQ(mkfifo(part.c_str(), 0600), 0); }},
+        {"a FIFO", [](const std::string& part, const std::string&) { rsxtest::PlantFifo(part); }},
     };
     CDownloadFile::SetAttemptTimeLimit(2);
     for (const _tagRow& row : rows) {

@@ -34,11 +34,37 @@ TEST(AdjustSaturation, FollowsTheLightnessArithmetic)
     }
 }
 
-TEST(AdjustSaturation, LargestIncrementOnANearlyGreyPixelStaysDefined)
+// The divisor switches from mx + mn to 510 - (mx + mn) at lightness 128; the two give different saturations
+// there, and a positive increment's factor follows the saturation. Each row's colour sits on the boundary.
+TEST(AdjustSaturation, DivisorSwitchesAtLightness128)
 {
-    std::uint32_t pixel = Bgra(150, 151, 150, 255); // saturation rounds to 0
+    struct _tagCase {
+        int b, g, r, increment;
+        int afterB, afterG, afterR;
+        const char* why;
+    } cases[] = {
+        {1, 128, 255, 1, 1, 128, 255, "L 128: S = 255, factor 0 keeps the pixel"},
+        {2, 128, 255, 1, 2, 128, 255, "L 128 from an odd sum: S = 255, factor 0"},
+        {56, 180, 200, 200, 0, 219, 255, "L 128: S = 144, factor 196"},
+        {14, 127, 240, 32, 0, 127, 254, "L 127: divisor mx + mn, S = 226, factor 32"},
+    };
+    for (const auto& c : cases) {
+        std::uint32_t pixel = Bgra(c.b, c.g, c.r, 255);
+        AdjustSaturation(&pixel, 1, 1, c.increment);
+        EXPECT_EQ(pixel, Bgra(c.afterB, c.afterG, c.afterR, 255)) << c.why;
+    }
+}
+
+// The smallest saturation a coloured pixel has is 1 (never 0), so the largest increment gives the largest
+// factor, 65025 - 255: every channel away from the lightness goes to its end of the range.
+TEST(AdjustSaturation, LargestIncrementOnANearlyGreyPixelSaturatesFully)
+{
+    std::uint32_t pixel = Bgra(150, 151, 150, 255); // S = 255 / 209 = 1
     AdjustSaturation(&pixel, 1, 1, 255);
-    EXPECT_EQ(pixel >> 24, 255u);
+    EXPECT_EQ(pixel, Bgra(150, 255, 150, 255));
+    pixel = Bgra(99, 100, 99, 7); // L 99, S = 255 / 199 = 1; alpha stays
+    AdjustSaturation(&pixel, 1, 1, 255);
+    EXPECT_EQ(pixel, Bgra(99, 255, 99, 7));
 }
 
 TEST(GaussianBlur, RadiusZeroKeepsOpaquePixels)

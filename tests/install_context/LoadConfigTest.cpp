@@ -2,6 +2,7 @@
 
 #include "platform/Folders.h"
 #include "tests/settings/TestFiles.h"
+#include "tests/support/NonRegularFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -166,18 +167,15 @@ TEST(LoadConfig, ReadsTheSkinFolderNamedAtStartUp)
 TEST(LoadConfig, ASettingsFileThatIsNoRegularFileLeavesTheDefaults)
 {
     rsxtest::CIsolatedUser user;
-    struct {
+    struct _tagCase {
         const char* what;
         std::function<void(const std::string&)> plant;
         bool loaded;
         const char* reason;
-    } cases[] = {
-        {"missing", [](const std::string&) {}, true, ""},
-        {"FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, false, "not a regular file"},
-        {"link to /dev/zero", [](const std::string& p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); }, false,
-         "not a regular file"},
-        {"folder", [](const std::string& p) { std::filesystem::create_directory(p); }, false, "folder"},
     };
+    std::vector<_tagCase> cases = {{"missing", [](const std::string&) {}, true, ""}};
+    for (const auto& kind : rsxtest::kNonRegularFiles)
+        cases.push_back({kind.what, kind.plant, false, kind.reason});
     for (const auto& c : cases) {
         rsxtest::CTempFolder exe{"rsx-exe"};
         std::filesystem::create_directories(exe.Folder() + "skin_anima");

@@ -1,5 +1,6 @@
 #include "platform/CodeSignature.h"
 #include "tests/installation/TestPki.h"
+#include "tests/support/NonRegularFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <fstream>
@@ -65,7 +66,7 @@ TEST_F(CodeSignature, Verdicts)
         bool withAnchor;
         E_TRUST_VERDICT verdict;
     };
-    const _tagCase cases[] = {
+    std::vector<_tagCase> cases = {
         {"trusted", [&] { return MakeFile("a.run", good); }, true, TRUST_TRUSTED},
         {"no anchor for the publisher", [&] { return MakeFile("b.run", good); }, false, TRUST_UNTRUSTED},
         {"unsigned", [&] { return MakeFile("c.run", ""); }, true, TRUST_UNSIGNED},
@@ -118,21 +119,16 @@ TEST_F(CodeSignature, Verdicts)
         {"intermediate CA for web servers only",
          [&] { return MakeFile("n.run", pki.MakeLeafBelowIntermediate("mid-web", "serverAuth")); }, true,
          TRUST_UNTRUSTED},
-        {"FIFO in place of the file",
-         [&] {
-             std::string path = folder.Folder() + "fifo.run";
-             mkfifo(path.c_str(), 0600);
-             return path;
-         },
-         true, TRUST_UNREADABLE},
-        {"link to a device", [&] {
-             std::string path = folder.Folder() + "zero.run";
-             symlink("/dev/zero", path.c_str());
-             return path;
-         },
-         true, TRUST_UNREADABLE},
-        {"folder in place of the file", [&] { return folder.Path(); }, true, TRUST_UNREADABLE},
     };
+    int planted = 0;
+    for (const auto& kind : rsxtest::kNonRegularFiles) {
+        cases.push_back({kind.what, [&, plant = kind.plant, n = planted++] {
+                             std::string path = folder.Folder() + "planted" + std::to_string(n) + ".run";
+                             plant(path);
+                             return path;
+                         },
+                         true, TRUST_UNREADABLE});
+    }
     for (const auto& c : cases) {
         std::string path = c.make();
         std::vector<std::wstring> anchors;

@@ -3,6 +3,7 @@
 #include "installation/ConfigOLInteract.h"
 #include "platform/CommandLine.h"
 #include "tests/installation/InstallerFixtures.h"
+#include "tests/support/NonRegularFiles.h"
 
 #include <chrono>
 #include <filesystem>
@@ -120,12 +121,11 @@ TEST(ConfigOLInteractProgress, OnlySmallRegularFilesAreRead)
         const char* what;
         std::function<void(const std::string&)> plant;
     };
-    const _tagCase cases[] = {
-        {"FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
-        {"link to /dev/zero", [](const std::string& path) { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); }},
-        {"folder", [](const std::string& path) { std::filesystem::create_directory(path); }},
+    std::vector<_tagCase> cases = {
         {"oversized", [](const std::string& path) { std::ofstream(path) << "50\n" << std::string(1 << 20, 'x'); }},
     };
+    for (const auto& kind : rsxtest::kNonRegularFiles)
+        cases.push_back({kind.what, kind.plant});
     for (const auto& c : cases) {
         rsxtest::CTempFolder folder;
         std::string progress = folder.Folder() + "progress.txt";

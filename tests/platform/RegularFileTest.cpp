@@ -1,5 +1,6 @@
 #include "platform/RegularFile.h"
 
+#include "tests/support/NonRegularFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <filesystem>
@@ -18,7 +19,7 @@ TEST(RegularFile, KindsOfFile)
         E_READ_FAULT fault;
         const char* reason;  // part of the error text after the path
     };
-    const _tagCase cases[] = {
+    std::vector<_tagCase> cases = {
         {"regular file", [](const std::string& p) { rsxtest::WriteFile(p, "[Config]\n"); }, READ_OK, ""},
         {"empty file", [](const std::string& p) { rsxtest::WriteFile(p, ""); }, READ_OK, ""},
         {"exactly the bound", [](const std::string& p) { rsxtest::WriteFile(p, std::string(64, 'x')); }, READ_OK, ""},
@@ -31,14 +32,11 @@ TEST(RegularFile, KindsOfFile)
         {"missing", [](const std::string&) {}, READ_MISSING, "No such file"},
         {"dangling link", [](const std::string& p) { symlink((p + ".gone").c_str(), p.c_str()); }, READ_MISSING,
          "No such file"},
-        {"FIFO", [](const std::string& p) { mkfifo(p.c_str(), 0600); }, READ_NOT_REGULAR, "not a regular file"},
-        {"link to /dev/zero", [](const std::string& p) { symlink("/dev/zero", p.c_str()); }, READ_NOT_REGULAR,
-         "not a regular file"},
-        {"folder", [](const std::string& p) { std::filesystem::create_directory(p); }, READ_NOT_REGULAR,
-         "a folder, not a regular file"},
         {"one byte beyond the bound", [](const std::string& p) { rsxtest::WriteFile(p, std::string(65, 'x')); },
          READ_TOO_LARGE, "larger than 64 bytes"},
     };
+    for (const auto& kind : rsxtest::kNonRegularFiles)
+        cases.push_back({kind.what, kind.plant, READ_NOT_REGULAR, kind.reason});
     for (const auto& c : cases) {
         rsxtest::CTempFolder folder;
         std::string path = folder.Folder() + "Config.ini";

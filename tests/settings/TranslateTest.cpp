@@ -1,6 +1,7 @@
 #include "settings/LanguageTable.h"
 
 #include "tests/settings/TestFiles.h"
+#include "tests/support/NonRegularFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -119,13 +120,14 @@ TEST_F(TranslateTest, UnreadableCatalogueSelectsNone)
 TEST_F(TranslateTest, CataloguesThatAreNoRegularFilesSelectNone)
 {
     std::string lang = folder_->Folder() + "lang";
-    struct {
+    struct _tagCase {
         const char* code;
         std::function<void(const std::string&)> plant;
-    } cases[] = {
-        {"fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
-        {"zero", [](const std::string& p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); }},
-        {"dir", [](const std::string& p) { std::filesystem::create_directory(p); }},
+    };
+    std::vector<_tagCase> cases = {
+        {"fifo", rsxtest::kNonRegularFiles[0].plant},
+        {"zero", rsxtest::kNonRegularFiles[1].plant},
+        {"dir", rsxtest::kNonRegularFiles[2].plant},
         {"big",
          [](const std::string& p) {
              rsxtest::WriteBytes(p, "");

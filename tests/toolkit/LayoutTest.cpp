@@ -1,5 +1,6 @@
 // Layout files: what the builder makes of them, what it refuses, and where the layouts place controls.
 #include "tests/toolkit/ToolkitFixture.h"
+#include "tests/support/NonRegularFiles.h"
 
 #include "common/TextHelpers.h"
 
@@ -7,8 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace DuiLib;
 
@@ -266,10 +269,8 @@ TEST_F(CLayoutTest, LayoutFilesThatAreNoRegularFilesAreRefused)
         const char* name;
         std::function<void(const std::string&)> plant;
         const char* reason;
-    } rows[] = {
-        {"Fifo.xml", [](const std::string& p) { mkfifo(p.c_str(), 0600); }, "not a regular file"},
-        {"Zero.xml", [](const std::string& p) { symlink("/dev/zero", p.c_str()); }, "not a regular file"},
-        {"Folder.xml", [](const std::string& p) { std::filesystem::create_directory(p); }, "folder"},
+    };
+    std::vector<Row> rows = {
         {"Huge.xml",
          [](const std::string& p) {
              std::ofstream(p) << "<Window/>";
@@ -277,6 +278,9 @@ TEST_F(CLayoutTest, LayoutFilesThatAreNoRegularFilesAreRefused)
          },
          "larger than"},
     };
+    const char* names[] = {"Fifo.xml", "Zero.xml", "Folder.xml"};
+    for (size_t i = 0; i < std::size(rsxtest::kNonRegularFiles); ++i)
+        rows.push_back({names[i], rsxtest::kNonRegularFiles[i].plant, rsxtest::kNonRegularFiles[i].reason});
     for (const Row& row : rows) {
         std::string path = folder + row.name;
         row.plant(path);

@@ -1,6 +1,7 @@
 // Every file of a skin is read only as a regular file of a bounded size: a FIFO, a link to a device, a folder
 // or an oversized file under a skin file's name gives a clear error that names the file, through each
 // command that reads it, and never a hang or an abort.
+#include "tests/support/NonRegularFiles.h"
 #include "tests/support/PngFiles.h"
 #include "tests/support/TestSupport.h"
 
@@ -32,11 +33,7 @@ struct _tagReader {
 
 TEST(HostileSkinFiles, EveryKindOfFileThroughEveryReader)
 {
-    const _tagKind kinds[] = {
-        {"FIFO", [](const std::string& p, size_t) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "not a regular file"},
-        {"link to /dev/zero", [](const std::string& p, size_t) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); },
-         "not a regular file"},
-        {"folder", [](const std::string& p, size_t) { fs::create_directory(p); }, "folder"},
+    std::vector<_tagKind> kinds = {
         {"oversized",
          [](const std::string& p, size_t bound) {
              // A sparse file: its size is past the bound without writing the bytes.
@@ -45,6 +42,8 @@ TEST(HostileSkinFiles, EveryKindOfFileThroughEveryReader)
          },
          "larger than"},
     };
+    for (const auto& kind : rsxtest::kNonRegularFiles)
+        kinds.push_back({kind.what, [plant = kind.plant](const std::string& p, size_t) { plant(p); }, kind.reason});
     const _tagReader readers[] = {
         {"config", "Config.ini", 1 << 20, [](const std::string& s, const std::string&) {
              return std::vector<std::string>{"config", s};

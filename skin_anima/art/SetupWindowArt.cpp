@@ -1,5 +1,5 @@
 // The pictures of the setup window and the message dialogs.
-#include "setup_window/art/SkinArt.h"
+#include "skin_anima/art/SkinArt.h"
 
 #include <cmath>
 

@@ -39,9 +39,12 @@ inline constexpr _tagColor kDanger = Hex(0xE5484D);
 
 // Pictures are written into this folder; `Draw` counts the files it could not write.
 void SetOutputFolder(const std::string& folder);
+// With `compare` set, `Draw` writes nothing: it counts as a failure every picture whose pixels, once
+// written as PNG and read back, differ from the file of that name in the folder (or that has no file there).
+void SetCompareOnly(bool compare);
 int WriteFailures();
 
-// Paints a w x h transparent picture with `paint` and writes it as OUT/name.
+// Paints a w x h transparent picture with `paint` and writes it as OUT/name (or compares it, see above).
 void Draw(const std::string& name, int w, int h, const std::function<void(cairo_t*)>& paint);
 
 void SetColor(cairo_t* cr, const _tagColor& c);

@@ -1,7 +1,7 @@
 // The pictures of the download window: the four feature slides of the carousel, the backdrop of the
 // progress panel, the backgrounds of the download-failed, complete and installation-failed pages, and
 // their small parts (brand title, minimise glyph for the light page, progress bar).
-#include "setup_window/art/SkinArt.h"
+#include "skin_anima/art/SkinArt.h"
 
 #include <cmath>
 #include <string>

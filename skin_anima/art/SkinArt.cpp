@@ -1,18 +1,93 @@
-#include "setup_window/art/SkinArt.h"
+#include "skin_anima/art/SkinArt.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace skinart {
 
 namespace {
 
 std::string g_outDir = ".";
+bool g_compareOnly = false;
 int g_failures = 0;
+
+cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length)
+{
+    auto* bytes = static_cast<std::vector<unsigned char>*>(closure);
+    bytes->insert(bytes->end(), data, data + length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+cairo_status_t ReadBytes(void* closure, unsigned char* data, unsigned int length)
+{
+    auto* rest = static_cast<std::pair<const unsigned char*, size_t>*>(closure);
+    if (rest->second < length)
+        return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(data, rest->first, length);
+    rest->first += length;
+    rest->second -= length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// Counts the pixels of two decoded pictures that differ; -1 when their sizes or formats differ. PNG files
+// are compared decoded because the encoder's bytes change with the zlib and libpng versions.
+long DifferentPixels(cairo_surface_t* a, cairo_surface_t* b)
+{
+    int w = cairo_image_surface_get_width(a);
+    int h = cairo_image_surface_get_height(a);
+    if (w != cairo_image_surface_get_width(b) || h != cairo_image_surface_get_height(b) ||
+        cairo_image_surface_get_format(a) != cairo_image_surface_get_format(b))
+        return -1;
+    cairo_surface_flush(a);
+    cairo_surface_flush(b);
+    const unsigned char* pa = cairo_image_surface_get_data(a);
+    const unsigned char* pb = cairo_image_surface_get_data(b);
+    int sa = cairo_image_surface_get_stride(a);
+    int sb = cairo_image_surface_get_stride(b);
+    long differ = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (std::memcmp(pa + y * sa + x * 4, pb + y * sb + x * 4, 4) != 0)
+                ++differ;
+    return differ;
+}
+
+// Compares the drawn picture, after the PNG round trip the shipped file went through, with the file.
+void Compare(cairo_surface_t* drawn, const std::string& path)
+{
+    std::vector<unsigned char> png;
+    cairo_surface_t* shipped = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(shipped) != CAIRO_STATUS_SUCCESS) {
+        std::fprintf(stderr, "rsx-draw-skin: %s: cannot read the picture\n", path.c_str());
+        ++g_failures;
+        cairo_surface_destroy(shipped);
+        return;
+    }
+    cairo_surface_t* redrawn = nullptr;
+    if (cairo_surface_write_to_png_stream(drawn, AppendBytes, &png) == CAIRO_STATUS_SUCCESS) {
+        std::pair<const unsigned char*, size_t> rest{png.data(), png.size()};
+        redrawn = cairo_image_surface_create_from_png_stream(ReadBytes, &rest);
+    }
+    long differ = redrawn && cairo_surface_status(redrawn) == CAIRO_STATUS_SUCCESS ? DifferentPixels(redrawn, shipped) : -1;
+    if (differ != 0) {
+        if (differ < 0)
+            std::fprintf(stderr, "rsx-draw-skin: %s: size or format differs from its drawing\n", path.c_str());
+        else
+            std::fprintf(stderr, "rsx-draw-skin: %s: %ld pixels differ from its drawing\n", path.c_str(), differ);
+        ++g_failures;
+    }
+    if (redrawn)
+        cairo_surface_destroy(redrawn);
+    cairo_surface_destroy(shipped);
+}
 
 } // namespace
 
 void SetOutputFolder(const std::string& folder) { g_outDir = folder; }
+
+void SetCompareOnly(bool compare) { g_compareOnly = compare; }
 
 int WriteFailures() { return g_failures; }
 
@@ -23,7 +98,9 @@ void Draw(const std::string& name, int w, int h, const std::function<void(cairo_
     paint(cr);
     cairo_destroy(cr);
     std::string path = g_outDir + "/" + name;
-    if (cairo_surface_write_to_png(surface, path.c_str()) != CAIRO_STATUS_SUCCESS) {
+    if (g_compareOnly)
+        Compare(surface, path);
+    else if (cairo_surface_write_to_png(surface, path.c_str()) != CAIRO_STATUS_SUCCESS) {
         std::fprintf(stderr, "rsx-draw-skin: cannot write %s\n", path.c_str());
         ++g_failures;
     }
