@@ -287,7 +287,7 @@ void CMsgManager::InstallLoop()
     std::wstring progressFile = context->GetWorkDir() + L"progress.txt";
     bool failed = false;
     std::string busy;
-    const bool locked = AcquireInstallLock(busy);
+    const bool locked = AcquireInstallLock(context->GetWorkDir(), busy);
     if (!locked) {
         // Another setup's installer still writes into the folder and the progress file: none of ours may start.
         std::fprintf(stderr, "restorix-setup: cannot install: %s\n", busy.c_str());

@@ -1,6 +1,7 @@
 #include "installation/OLInteract.h"
 
 #include "common/Singleton.h"
+#include "install_context/InstallPublic.h"
 #include "installation/ConfigOLInteract.h"
 #include "installation/InnosetupOLInteract.h"
 
@@ -41,17 +42,23 @@ std::string IOLInteract::GetStartReason() const
     return startReason;
 }
 
-OLInteractFactory::OLInteractFactory()
+OLInteractFactory::OLInteractFactory(CInstallPublic& context)
 {
-    creators_[L"CConfigOLInteract"] = [](const std::wstring& installerPath, const std::wstring& progressFile,
-                                         const std::wstring& label, const ProgressCallback& onProgress) {
-        return static_cast<IOLInteract*>(new CConfigOLInteract(installerPath, progressFile, label, onProgress));
+    CInstallPublic* shared = &context;
+    creators_[L"CConfigOLInteract"] = [shared](const std::wstring& installerPath, const std::wstring& progressFile,
+                                               const std::wstring& label, const ProgressCallback& onProgress) {
+        return static_cast<IOLInteract*>(
+            new CConfigOLInteract(*shared, installerPath, progressFile, label, onProgress));
     };
-    creators_[L"CCInnosetupOLInteract"] = [](const std::wstring& installerPath, const std::wstring& progressFile,
-                                             const std::wstring& label, const ProgressCallback& onProgress) {
-        return static_cast<IOLInteract*>(new CCInnosetupOLInteract(installerPath, progressFile, label, onProgress));
+    creators_[L"CCInnosetupOLInteract"] = [shared](const std::wstring& installerPath,
+                                                   const std::wstring& progressFile, const std::wstring& label,
+                                                   const ProgressCallback& onProgress) {
+        return static_cast<IOLInteract*>(
+            new CCInnosetupOLInteract(*shared, installerPath, progressFile, label, onProgress));
     };
 }
+
+OLInteractFactory::OLInteractFactory() : OLInteractFactory(*CInstallPublic::Instance()) {}
 
 OLInteractFactory* OLInteractFactory::Instance() { return CSingletonHolder<OLInteractFactory>::Instance(); }
 
