@@ -43,22 +43,29 @@ std::string IOLInteract::GetStartReason() const
 }
 
 OLInteractFactory::OLInteractFactory(CInstallPublic& context)
+    : OLInteractFactory([shared = &context]() -> CInstallPublic& { return *shared; })
 {
-    CInstallPublic* shared = &context;
-    creators_[L"CConfigOLInteract"] = [shared](const std::wstring& installerPath, const std::wstring& progressFile,
-                                               const std::wstring& label, const ProgressCallback& onProgress) {
-        return static_cast<IOLInteract*>(
-            new CConfigOLInteract(*shared, installerPath, progressFile, label, onProgress));
-    };
-    creators_[L"CCInnosetupOLInteract"] = [shared](const std::wstring& installerPath,
-                                                   const std::wstring& progressFile, const std::wstring& label,
-                                                   const ProgressCallback& onProgress) {
-        return static_cast<IOLInteract*>(
-            new CCInnosetupOLInteract(*shared, installerPath, progressFile, label, onProgress));
-    };
 }
 
-OLInteractFactory::OLInteractFactory() : OLInteractFactory(*CInstallPublic::Instance()) {}
+OLInteractFactory::OLInteractFactory()
+    : OLInteractFactory([]() -> CInstallPublic& { return *CInstallPublic::Instance(); })
+{
+}
+
+OLInteractFactory::OLInteractFactory(const std::function<CInstallPublic&()>& context)
+{
+    creators_[L"CConfigOLInteract"] = [context](const std::wstring& installerPath, const std::wstring& progressFile,
+                                                const std::wstring& label, const ProgressCallback& onProgress) {
+        return static_cast<IOLInteract*>(
+            new CConfigOLInteract(context(), installerPath, progressFile, label, onProgress));
+    };
+    creators_[L"CCInnosetupOLInteract"] = [context](const std::wstring& installerPath,
+                                                    const std::wstring& progressFile, const std::wstring& label,
+                                                    const ProgressCallback& onProgress) {
+        return static_cast<IOLInteract*>(
+            new CCInnosetupOLInteract(context(), installerPath, progressFile, label, onProgress));
+    };
+}
 
 OLInteractFactory* OLInteractFactory::Instance() { return CSingletonHolder<OLInteractFactory>::Instance(); }
 

@@ -94,8 +94,8 @@ public:
     // A registry with the two product drivers, which are given `context` (it must outlive the registry and
     // every driver made from it).
     explicit OLInteractFactory(CInstallPublic& context);
-    // The process-wide registry, created on first use with its two entries, over the process-wide install
-    // context. Never null.
+    // The process-wide registry, created on first use with its two entries. Its drivers are given the
+    // process-wide install context as it is when each driver is made (tests replace the context). Never null.
     static OLInteractFactory* Instance();
     // Splits the driver spec ("Class" or "Class,label"), looks the class up and calls its creator. Null for an
     // unknown class name, including an empty spec. Thread-safe; the creator runs on the calling thread.
@@ -106,7 +106,9 @@ public:
 
 private:
     friend class CSingletonHolder<OLInteractFactory>;
-    OLInteractFactory();  // over the process-wide install context
+    OLInteractFactory();
+    // The two product drivers, given the context `context` answers when each is made.
+    explicit OLInteractFactory(const std::function<CInstallPublic&()>& context);
 
     std::mutex lock_;
     std::map<std::wstring, OLInteractCreator> creators_;
