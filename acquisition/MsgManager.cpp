@@ -37,7 +37,22 @@ void DestroyPipelineWorkers()
     CFStream::DestroyInstance();
 }
 
-CMsgManager::CMsgManager() = default;
+CMsgManager::CMsgManager(CInstallPublic& context, OLInteractFactory& drivers)
+    : CMsgManager([shared = &context]() -> CInstallPublic& { return *shared; },
+                  [registry = &drivers]() -> OLInteractFactory& { return *registry; })
+{
+}
+
+CMsgManager::CMsgManager()
+    : CMsgManager([]() -> CInstallPublic& { return *CInstallPublic::Instance(); },
+                  []() -> OLInteractFactory& { return *OLInteractFactory::Instance(); })
+{
+}
+
+CMsgManager::CMsgManager(std::function<CInstallPublic&()> context, std::function<OLInteractFactory&()> drivers)
+    : context_(std::move(context)), drivers_(std::move(drivers))
+{
+}
 
 CMsgManager::~CMsgManager()
 {
@@ -220,7 +235,7 @@ void CMsgManager::ManifestThread(std::string url, ManifestCallback onManifest, u
     if (!IsCurrentFetch(generation))
         return;
     if (listed && !offline.empty())
-        CInstallPublic::Instance()->offlineLink = Utf8ToWide(offline);
+        context_().offlineLink = Utf8ToWide(offline);
     {
         std::lock_guard<std::mutex> faultGuard(manifestFaultMutex);
         manifestFault = fault;
@@ -237,7 +252,7 @@ void CMsgManager::SetDriverMaker(const DriverMaker& maker)
 
 void CMsgManager::AddInstaller(const std::wstring& filePath)
 {
-    CInstallPublic* context = CInstallPublic::Instance();
+    CInstallPublic* context = &context_();
     std::wstring spec = context->GetConfigValue(FileNameFromPath(filePath));
     std::wstring progressFile = context->GetWorkDir() + L"progress.txt";
     std::function<void(const std::wstring&, const double&)> onProgress =
@@ -249,7 +264,7 @@ void CMsgManager::AddInstaller(const std::wstring& filePath)
     }
     std::unique_ptr<IOLInteract> driver =
         maker ? maker(spec, progressFile, filePath, onProgress)
-              : OLInteractFactory::Instance()->CreateOLInteract(spec, progressFile, filePath, onProgress);
+              : drivers_().CreateOLInteract(spec, progressFile, filePath, onProgress);
     if (!driver)
         return;
     std::lock_guard<std::mutex> guard(driversMutex);
@@ -283,11 +298,11 @@ void CMsgManager::CancelInstall()
 
 void CMsgManager::InstallLoop()
 {
-    CInstallPublic* context = CInstallPublic::Instance();
+    CInstallPublic* context = &context_();
     std::wstring progressFile = context->GetWorkDir() + L"progress.txt";
     bool failed = false;
     std::string busy;
-    const bool locked = AcquireInstallLock(busy);
+    const bool locked = AcquireInstallLock(context->GetWorkDir(), busy);
     if (!locked) {
         // Another setup's installer still writes into the folder and the progress file: none of ours may start.
         std::fprintf(stderr, "restorix-setup: cannot install: %s\n", busy.c_str());

@@ -22,7 +22,9 @@
 #include <string>
 #include <vector>
 
+class CInstallPublic;
 class IOLInteract;
+class OLInteractFactory;
 
 using FilesMap = std::map<std::wstring, std::wstring>;
 using InfoSlot = std::function<void(const _tagDownloadInfo&)>;
@@ -42,6 +44,10 @@ struct _tagPipelineConnections {
 
 class CMsgManager {
 public:
+    // A controller that takes the driver specs, the work folder, the installation folder and the program name
+    // from `context`, writes the manifest's offline link there, and makes its drivers with `drivers` (unless
+    // SetDriverMaker replaces it). Both must outlive the controller.
+    CMsgManager(CInstallPublic& context, OLInteractFactory& drivers);
     // The process-wide controller, created on first use. Never null.
     static CMsgManager* Instance();
     // A lease on the controller when it exists, else null; never creates it. The controller outlives the lease.
@@ -116,7 +122,10 @@ public:
 
 private:
     template <typename T> friend class CSingletonHolder;
+    // Over the process-wide context and driver registry, looked up each time they are used (tests replace
+    // the context between runs).
     CMsgManager();
+    CMsgManager(std::function<CInstallPublic&()> context, std::function<OLInteractFactory&()> drivers);
 
     void ReportLoop();
     void ReportProgress();
@@ -130,6 +139,8 @@ private:
     // True while a manifest fetched under `generation` may still be delivered.
     bool IsCurrentFetch(uint64_t generation) const;
 
+    const std::function<CInstallPublic&()> context_;
+    const std::function<OLInteractFactory&()> drivers_;
     std::atomic<bool> stopFlag{false};
     std::mutex sleepMutex;               // the report loop's pause ends early when stopFlag is set
     std::condition_variable sleepWake;

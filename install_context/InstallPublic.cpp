@@ -63,6 +63,7 @@ void CInstallPublic::ResetInstallDir()
 
 std::wstring& CInstallPublic::GetWorkDir()
 {
+    std::lock_guard<std::mutex> guard(workDirLock_);
     if (workDir.empty()) {
         // The temporary folder is shared between users here, so the progress files of two users' setups
         // must not meet there.

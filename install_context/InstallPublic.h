@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 struct _tagWindowPos {
@@ -52,7 +53,9 @@ public:
     std::wstring GetConfigValue(const std::wstring& fileName) const;
     // installDir becomes the program folder when it is known; programFilesDir then copies installDir.
     void ResetInstallDir();
-    // The per-user work folder (ends with "/"), filled on first use and kept from then on.
+    // The per-user work folder (ends with "/"), filled on first use and kept from then on. Thread-safe: the
+    // first callers on any threads share one fill, and the folder does not change afterwards (unless workDir
+    // is written directly, which only start-up and tests do, before any worker runs).
     std::wstring& GetWorkDir();
     // Reads the product's registered install location into installDir; false (installDir untouched) when absent.
     bool ProbeInstalledLocation();
@@ -80,6 +83,7 @@ public:
 
 private:
     _tagNamedObject namedObject_;
+    std::mutex workDirLock_;  // the first fill of workDir
 };
 
 // The single-instance owner, a subclass and no pointer despite its name: a static object of this class holds

@@ -3,16 +3,16 @@
 #include "install_context/InstallPublic.h"
 #include "settings/LanguageTable.h"
 
-bool SwitchLanguage(const std::string& code, const std::wstring& exeFolder, const std::function<void()>& applyLanguage)
+bool SwitchLanguage(CInstallPublic& context, CLanguageTable& table, const std::string& code,
+                    const std::wstring& exeFolder, const std::function<void()>& applyLanguage)
 {
     if (code == "zh")
         return false;
-    CLanguageTable* table = CLanguageTable::Instance();
-    table->SelectCatalog(code, CatalogFolder(exeFolder));
+    table.SelectCatalog(code, CatalogFolder(exeFolder));
     if (applyLanguage)
         applyLanguage();
-    std::wstring installerLanguage = table->GetInstallerLanguage(code);
+    std::wstring installerLanguage = table.GetInstallerLanguage(code);
     if (!installerLanguage.empty())
-        CInstallPublic::Instance()->installerLanguage = installerLanguage;
+        context.installerLanguage = installerLanguage;
     return true;
 }

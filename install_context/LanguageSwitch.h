@@ -3,7 +3,12 @@
 #include <functional>
 #include <string>
 
-// For the code "zh" nothing happens (false). Otherwise selects the code's catalogue below the executable's
-// folder `exeFolder`, calls `applyLanguage` to re-text the window, and makes the code's installer language,
-// when listed, the install context's installerLanguage; true.
-bool SwitchLanguage(const std::string& code, const std::wstring& exeFolder, const std::function<void()>& applyLanguage);
+class CInstallPublic;
+class CLanguageTable;
+
+// For the code "zh" nothing happens (false). Otherwise selects the code's catalogue of `table` below the
+// executable's folder `exeFolder`, calls `applyLanguage` to re-text the window, and makes the code's installer
+// language, when listed, the installerLanguage of `context`; true. Runs on the window's thread, before the
+// pipeline's workers start.
+bool SwitchLanguage(CInstallPublic& context, CLanguageTable& table, const std::string& code,
+                    const std::wstring& exeFolder, const std::function<void()>& applyLanguage);

@@ -54,9 +54,10 @@ std::wstring Lower(const std::wstring& text)
 
 } // namespace
 
-CConfigOLInteract::CConfigOLInteract(const std::wstring& installerPath, const std::wstring& progressFile,
-                                     const std::wstring& label, const ProgressCallback& onProgress)
-    : IOLInteract(installerPath, progressFile, label, onProgress)
+CConfigOLInteract::CConfigOLInteract(CInstallPublic& context, const std::wstring& installerPath,
+                                     const std::wstring& progressFile, const std::wstring& label,
+                                     const ProgressCallback& onProgress)
+    : IOLInteract(installerPath, progressFile, label, onProgress), context_(context)
 {
 }
 
@@ -93,13 +94,12 @@ std::wstring CConfigOLInteract::ProductProgramPath(const std::wstring& installDi
 
 bool CConfigOLInteract::Run()
 {
-    CInstallPublic* context = CInstallPublic::Instance();
-    std::wstring installDir = context->installDir;
+    std::wstring installDir = context_.installDir;
     EndProgramInstances(ProductProgramPath(installDir), kInstallerGrace);
 
-    std::wstring workDir = context->GetWorkDir();
-    std::wstring language = context->installerLanguage;
-    bool agreeImprove = context->agreeImprove;
+    std::wstring workDir = context_.GetWorkDir();
+    std::wstring language = context_.installerLanguage;
+    bool agreeImprove = context_.agreeImprove;
 
     if (!IsExistingFolder(installDir))
         CreateFolderChain(installDir);
@@ -118,7 +118,7 @@ bool CConfigOLInteract::Run()
         for (const std::wstring& arg : SplitCommandLine(parameters))
             start.argv.push_back(WideToUtf8(arg));
         start.hidden = true;
-        started = StartTrustedInstaller(start);
+        started = StartTrustedInstaller(start, context_.configPath, workDir);
     }
     RecordStart(started.outcome, started.reason);
 

@@ -14,8 +14,10 @@ inline constexpr size_t kMaxParameterChars = 1024;
 // uses, so it stays.
 class CConfigOLInteract : public IOLInteract {
 public:
-    CConfigOLInteract(const std::wstring& installerPath, const std::wstring& progressFile, const std::wstring& label,
-                      const ProgressCallback& onProgress);
+    // Run() reads the installation folder, language, choices, work folder and settings file from `context`,
+    // which must outlive the driver.
+    CConfigOLInteract(CInstallPublic& context, const std::wstring& installerPath, const std::wstring& progressFile,
+                      const std::wstring& label, const ProgressCallback& onProgress);
     // Joins the poller when the caller did not (a joinable thread must never be destroyed).
     ~CConfigOLInteract() override;
 
@@ -45,4 +47,6 @@ public:
 
 private:
     void PollProgress();
+
+    CInstallPublic& context_;
 };

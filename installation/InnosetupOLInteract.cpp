@@ -20,9 +20,10 @@ std::atomic<uint64_t> g_progressStamp{kNoStamp};
 
 } // namespace
 
-CCInnosetupOLInteract::CCInnosetupOLInteract(const std::wstring& installerPath, const std::wstring& progressFile,
-                                             const std::wstring& label, const ProgressCallback& onProgress)
-    : IOLInteract(installerPath, progressFile, label, onProgress)
+CCInnosetupOLInteract::CCInnosetupOLInteract(CInstallPublic& context, const std::wstring& installerPath,
+                                             const std::wstring& progressFile, const std::wstring& label,
+                                             const ProgressCallback& onProgress)
+    : IOLInteract(installerPath, progressFile, label, onProgress), context_(context)
 {
 }
 
@@ -84,7 +85,7 @@ bool CCInnosetupOLInteract::Run()
         RecordStart(START_NOT_TRIED, "the .NET Framework 4.5.2 or later is already installed");
         return false;
     }
-    if (ParseSetting(CInstallPublic::Instance()->installNetframe) == 1) {
+    if (ParseSetting(context_.installNetframe) == 1) {
         RecordStart(START_NOT_TRIED, "switched off by install_netframe=1");
         return false;
     }
@@ -108,7 +109,7 @@ bool CCInnosetupOLInteract::Run()
         start.argv.push_back(WideToUtf8(arg));
     start.hidden = true;
     Create(sectionName, ChainerSample::kSectionSize, UniqueObjectName(ChainerSample::kEventName));
-    _tagInstallerStart started = StartTrustedInstaller(start);
+    _tagInstallerStart started = StartTrustedInstaller(start, context_.configPath, context_.GetWorkDir());
     RecordStart(started.outcome, started.reason);
     if (started.outcome != START_STARTED)
         return false;

@@ -22,8 +22,11 @@ class CCInnosetupOLInteract : public IOLInteract,
 public:
     // Creates no named objects: Run() creates them, under names of this driver's own, when it starts the
     // installer; they live until the driver is destroyed.
-    CCInnosetupOLInteract(const std::wstring& installerPath, const std::wstring& progressFile,
-                          const std::wstring& label, const ProgressCallback& onProgress);
+    // Run() reads "install_netframe", the work folder and the settings file from `context`, which must outlive
+    // the driver.
+    CCInnosetupOLInteract(CInstallPublic& context, const std::wstring& installerPath,
+                          const std::wstring& progressFile, const std::wstring& label,
+                          const ProgressCallback& onProgress);
     ~CCInnosetupOLInteract() override;
 
     // False when nothing was done (prerequisite present or switched off by "install_netframe" = 1) or the
@@ -57,4 +60,5 @@ protected:
 
 private:
     std::atomic<double> percent{0.0};
+    CInstallPublic& context_;
 };

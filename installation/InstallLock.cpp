@@ -1,7 +1,6 @@
 #include "installation/InstallLock.h"
 
 #include "common/FileHelpers.h"
-#include "install_context/InstallPublic.h"
 #include "platform/FolderLock.h"
 
 #include <cstring>
@@ -30,9 +29,9 @@ std::string& HeldFile()
 
 } // namespace
 
-bool AcquireInstallLock(std::string& reason)
+bool AcquireInstallLock(const std::wstring& workDir, std::string& reason)
 {
-    const std::string file = NativePath(CInstallPublic::Instance()->GetWorkDir() + kInstallLockName);
+    const std::string file = NativePath(workDir + kInstallLockName);
     std::lock_guard<std::mutex> guard(Guard());
     if (Lock().Held() && HeldFile() != file)
         Lock().Unlock();

@@ -10,10 +10,10 @@ class CFolderLock;
 // The lock file's name in the work folder.
 inline constexpr const wchar_t* kInstallLockName = L".restorix-install.lock";
 
-// Takes the installation lock for this process (the lock file in the install context's work folder) unless
-// it holds it already. False when another run, or an installer of an earlier run, holds it, or the lock file
+// Takes the installation lock for this process (the lock file in the per-user work folder `workDir`, ending
+// with "/") unless it holds it already. False when another run, or an installer of an earlier run, holds it, or the lock file
 // cannot be made; `reason` then says so in one line for people. Thread-safe.
-bool AcquireInstallLock(std::string& reason);
+bool AcquireInstallLock(const std::wstring& workDir, std::string& reason);
 // Lets the lock go (installers still running keep holding it). Thread-safe.
 void ReleaseInstallLock();
 // The held lock, for StartProcess to hand to an installer; null when this process does not hold it. The

@@ -1,6 +1,5 @@
 #include "installation/InstallerTrust.h"
 
-#include "install_context/InstallPublic.h"
 #include "common/PathHelpers.h"
 #include "common/TextHelpers.h"
 #include "installation/InstallLock.h"
@@ -31,12 +30,8 @@ _tagTrustResult CheckInstallerTrust(const std::wstring& installerPath, const std
     return VerifyFileSignature(installerPath, anchors, true);
 }
 
-_tagTrustResult CheckInstallerTrust(const std::wstring& installerPath)
-{
-    return CheckInstallerTrust(installerPath, CInstallPublic::Instance()->configPath);
-}
-
-_tagInstallerStart StartTrustedInstaller(const _tagProcessStart& start)
+_tagInstallerStart StartTrustedInstaller(const _tagProcessStart& start, const std::wstring& configPath,
+                                         const std::wstring& workDir)
 {
     _tagInstallerStart result;
     if (start.argv.empty() || start.argv[0].empty()) {
@@ -44,14 +39,14 @@ _tagInstallerStart StartTrustedInstaller(const _tagProcessStart& start)
         result.reason = "no installer named";
         return result;
     }
-    _tagTrustResult trust = CheckInstallerTrust(Utf8ToWide(start.argv[0]));
+    _tagTrustResult trust = CheckInstallerTrust(Utf8ToWide(start.argv[0]), configPath);
     if (!trust.Trusted()) {
         result.outcome = START_REFUSED;
         result.reason = trust.reason;
         return result;
     }
     std::string error;
-    if (!AcquireInstallLock(error)) {
+    if (!AcquireInstallLock(workDir, error)) {
         result.outcome = START_BUSY;
         result.reason = error;
         return result;

@@ -10,8 +10,6 @@
 // Checks `installerPath` against the anchors named by the settings file `configPath` ("…/skin_anima/Config.ini";
 // empty: the system store alone).
 _tagTrustResult CheckInstallerTrust(const std::wstring& installerPath, const std::wstring& configPath);
-// The same with the settings file the install context loaded.
-_tagTrustResult CheckInstallerTrust(const std::wstring& installerPath);
 
 // What became of an installer a driver was to start.
 enum E_START_OUTCOME {
@@ -28,9 +26,11 @@ struct _tagInstallerStart {
     std::string reason;  // for START_REFUSED and START_FAILED: one line for people
 };
 
-// Starts `start.argv[0]` only when its signature is trusted (CheckInstallerTrust with the install context's
-// settings file) and this process holds, or can take, the installation lock (InstallLock.h). Downloaded files
+// Starts `start.argv[0]` only when its signature is trusted (CheckInstallerTrust with the settings file
+// `configPath`) and this process holds, or can take, the installation lock in the work folder `workDir`
+// (InstallLock.h). Downloaded files
 // carry no execute bit: it is given to the owner here, after the check, so a file that fails the check never
 // becomes executable. The installer starts as StartProcess's `installer` sharing the lock, so the calling
 // thread must wait for it. Blocks for the check; never throws.
-_tagInstallerStart StartTrustedInstaller(const _tagProcessStart& start);
+_tagInstallerStart StartTrustedInstaller(const _tagProcessStart& start, const std::wstring& configPath,
+                                         const std::wstring& workDir);

@@ -1,6 +1,7 @@
 #include "installation/OLInteract.h"
 
 #include "common/Singleton.h"
+#include "install_context/InstallPublic.h"
 #include "installation/ConfigOLInteract.h"
 #include "installation/InnosetupOLInteract.h"
 
@@ -41,15 +42,28 @@ std::string IOLInteract::GetStartReason() const
     return startReason;
 }
 
-OLInteractFactory::OLInteractFactory()
+OLInteractFactory::OLInteractFactory(CInstallPublic& context)
+    : OLInteractFactory([shared = &context]() -> CInstallPublic& { return *shared; })
 {
-    creators_[L"CConfigOLInteract"] = [](const std::wstring& installerPath, const std::wstring& progressFile,
-                                         const std::wstring& label, const ProgressCallback& onProgress) {
-        return static_cast<IOLInteract*>(new CConfigOLInteract(installerPath, progressFile, label, onProgress));
+}
+
+OLInteractFactory::OLInteractFactory()
+    : OLInteractFactory([]() -> CInstallPublic& { return *CInstallPublic::Instance(); })
+{
+}
+
+OLInteractFactory::OLInteractFactory(const std::function<CInstallPublic&()>& context)
+{
+    creators_[L"CConfigOLInteract"] = [context](const std::wstring& installerPath, const std::wstring& progressFile,
+                                                const std::wstring& label, const ProgressCallback& onProgress) {
+        return static_cast<IOLInteract*>(
+            new CConfigOLInteract(context(), installerPath, progressFile, label, onProgress));
     };
-    creators_[L"CCInnosetupOLInteract"] = [](const std::wstring& installerPath, const std::wstring& progressFile,
-                                             const std::wstring& label, const ProgressCallback& onProgress) {
-        return static_cast<IOLInteract*>(new CCInnosetupOLInteract(installerPath, progressFile, label, onProgress));
+    creators_[L"CCInnosetupOLInteract"] = [context](const std::wstring& installerPath,
+                                                    const std::wstring& progressFile, const std::wstring& label,
+                                                    const ProgressCallback& onProgress) {
+        return static_cast<IOLInteract*>(
+            new CCInnosetupOLInteract(context(), installerPath, progressFile, label, onProgress));
     };
 }
 

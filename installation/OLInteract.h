@@ -13,6 +13,7 @@
 
 template <typename T>
 class CSingletonHolder;
+class CInstallPublic;
 
 // Progress report: (display name, percent). Called on the driver's worker thread or on the thread that
 // called Run(), never on a window's thread.
@@ -90,7 +91,11 @@ void SplitDriverSpec(const std::wstring& spec, std::wstring& className, std::wst
 
 class OLInteractFactory {
 public:
-    // The process-wide registry, created on first use with its two entries. Never null.
+    // A registry with the two product drivers, which are given `context` (it must outlive the registry and
+    // every driver made from it).
+    explicit OLInteractFactory(CInstallPublic& context);
+    // The process-wide registry, created on first use with its two entries. Its drivers are given the
+    // process-wide install context as it is when each driver is made (tests replace the context). Never null.
     static OLInteractFactory* Instance();
     // Splits the driver spec ("Class" or "Class,label"), looks the class up and calls its creator. Null for an
     // unknown class name, including an empty spec. Thread-safe; the creator runs on the calling thread.
@@ -102,6 +107,8 @@ public:
 private:
     friend class CSingletonHolder<OLInteractFactory>;
     OLInteractFactory();
+    // The two product drivers, given the context `context` answers when each is made.
+    explicit OLInteractFactory(const std::function<CInstallPublic&()>& context);
 
     std::mutex lock_;
     std::map<std::wstring, OLInteractCreator> creators_;

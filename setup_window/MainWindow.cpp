@@ -125,7 +125,8 @@ void CMainWindow::InitControls()
 
 void CMainWindow::SwitchLanguageTo(const std::string& code)
 {
-    SwitchLanguage(code, CPaintManagerUI::GetInstancePath(), [this] { ApplyLanguage(); });
+    SwitchLanguage(*CInstallPublic::Instance(), *CLanguageTable::Instance(), code, CPaintManagerUI::GetInstancePath(),
+                   [this] { ApplyLanguage(); });
 }
 
 void CMainWindow::FillLanguageCombo(const std::string& currentCode)

@@ -36,7 +36,8 @@ protected:
 
     bool Switch(const std::string& code)
     {
-        return SwitchLanguage(code, exe_->WFolder(), [this] { ++applied_; });
+        return SwitchLanguage(*CInstallPublic::Instance(), *CLanguageTable::Instance(), code, exe_->WFolder(),
+                              [this] { ++applied_; });
     }
 
     int applied_ = 0;
@@ -84,7 +85,8 @@ TEST_F(SwitchLanguageTest, CodeWithoutInstallerNameKeepsThePreviousOne)
 
 TEST_F(SwitchLanguageTest, WithoutRetextFunction)
 {
-    EXPECT_TRUE(SwitchLanguage("de", exe_->WFolder(), nullptr));
+    EXPECT_TRUE(
+        SwitchLanguage(*CInstallPublic::Instance(), *CLanguageTable::Instance(), "de", exe_->WFolder(), nullptr));
     EXPECT_EQ(CInstallPublic::Instance()->installerLanguage, L"german");
 }
 

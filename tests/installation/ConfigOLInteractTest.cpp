@@ -97,7 +97,8 @@ TEST(ConfigOLInteractProgress, FirstLines)
         if (c.content)
             std::ofstream(progress) << c.content;
         CReports reports;
-        CConfigOLInteract driver(L"/d/setup.run", W(progress), L"", reports.Callback());
+        CConfigOLInteract driver(*CInstallPublic::Instance(), L"/d/setup.run", W(progress), L"",
+                                 reports.Callback());
         EXPECT_DOUBLE_EQ(driver.GetPercent(), c.percent) << (c.content ? c.content : "(no file)");
         auto items = reports.Snapshot();
         ASSERT_EQ(items.size(), c.reported ? 1u : 0u) << (c.content ? c.content : "(no file)");
@@ -109,7 +110,7 @@ TEST(ConfigOLInteractProgress, FirstLines)
             EXPECT_EQ(ReadText(progress + "1"), c.content) << "read through the copy";
         }
     }
-    CConfigOLInteract noFile(L"/d/setup.run", L"", L"", {});
+    CConfigOLInteract noFile(*CInstallPublic::Instance(), L"/d/setup.run", L"", L"", {});
     EXPECT_EQ(noFile.GetPercent(), 0);
 }
 
@@ -131,7 +132,8 @@ TEST(ConfigOLInteractProgress, OnlySmallRegularFilesAreRead)
         std::string progress = folder.Folder() + "progress.txt";
         c.plant(progress);
         CReports reports;
-        CConfigOLInteract driver(L"/d/setup.run", W(progress), L"", reports.Callback());
+        CConfigOLInteract driver(*CInstallPublic::Instance(), L"/d/setup.run", W(progress), L"",
+                                 reports.Callback());
         EXPECT_EQ(driver.GetPercent(), 0) << c.what;
         EXPECT_TRUE(reports.Snapshot().empty()) << c.what;
         EXPECT_FALSE(std::filesystem::exists(progress + "1")) << c.what << ": no copy is left";
@@ -148,7 +150,8 @@ TEST_F(ConfigOLInteractRun, InstallsTheProductWithProgress)
 {
     std::string installer = SignedCopy(RSX_PRODUCT_FIXTURE, "BrindlexRestorixSetup.run");
     CReports reports;
-    CConfigOLInteract driver(W(installer), ProgressFile(), L"Brindlex Restorix", reports.Callback());
+    CConfigOLInteract driver(*CInstallPublic::Instance(), W(installer), ProgressFile(), L"Brindlex Restorix",
+                             reports.Callback());
     EXPECT_TRUE(driver.Run());
     driver.WaitFinished();
 
@@ -177,7 +180,7 @@ TEST_F(ConfigOLInteractRun, ProgressOf100EndsPollingBeforeTheProcess)
     std::string hold = folder.Folder() + "release";
     user.Env().Set("RSX_PRODUCT_HOLD_FILE", hold);
     CReports reports;
-    CFinishedProbe driver(W(installer), ProgressFile(), L"", reports.Callback());
+    CFinishedProbe driver(*CInstallPublic::Instance(), W(installer), ProgressFile(), L"", reports.Callback());
     std::atomic<bool> returned{false};
     std::thread runner([&] {
         driver.Run();
@@ -216,7 +219,7 @@ TEST_F(ConfigOLInteractRun, UntrustedInstallersAreNotStarted)
         std::string installer = SignedCopy(RSX_PRODUCT_FIXTURE, "BrindlexRestorixSetup.run", c.sign);
         if (c.tamper)
             Tamper(installer);
-        CConfigOLInteract driver(W(installer), ProgressFile(), L"", {});
+        CConfigOLInteract driver(*CInstallPublic::Instance(), W(installer), ProgressFile(), L"", {});
         EXPECT_FALSE(driver.Run()) << c.what << ": a refused installer is no success";
         driver.WaitFinished();
         EXPECT_EQ(driver.GetStartOutcome(), START_REFUSED) << c.what;
@@ -227,7 +230,7 @@ TEST_F(ConfigOLInteractRun, UntrustedInstallersAreNotStarted)
     // The same installer, trusted, does start.
     WriteConfig(true);
     std::string installer = SignedCopy(RSX_PRODUCT_FIXTURE, "BrindlexRestorixSetup.run");
-    CConfigOLInteract driver(W(installer), ProgressFile(), L"", {});
+    CConfigOLInteract driver(*CInstallPublic::Instance(), W(installer), ProgressFile(), L"", {});
     EXPECT_TRUE(driver.Run());
     driver.WaitFinished();
     EXPECT_EQ(driver.GetStartOutcome(), START_STARTED);
@@ -243,7 +246,7 @@ TEST_F(ConfigOLInteractRun, FolderTooLongForTheParameterTextIsNotInstalled)
     for (int i = 0; i < 4; ++i)
         deep += "/" + std::string(150, char('a' + i));
     CInstallPublic::Instance()->installDir = W(deep);
-    CConfigOLInteract driver(W(installer), ProgressFile(), L"", {});
+    CConfigOLInteract driver(*CInstallPublic::Instance(), W(installer), ProgressFile(), L"", {});
     EXPECT_FALSE(driver.Run());
     driver.WaitFinished();
     EXPECT_EQ(driver.GetStartOutcome(), START_FAILED);
@@ -253,7 +256,7 @@ TEST_F(ConfigOLInteractRun, FolderTooLongForTheParameterTextIsNotInstalled)
 
 TEST_F(ConfigOLInteractRun, MissingInstallerEndsAtOnce)
 {
-    CConfigOLInteract driver(W(downloads + "absent.run"), ProgressFile(), L"", {});
+    CConfigOLInteract driver(*CInstallPublic::Instance(), W(downloads + "absent.run"), ProgressFile(), L"", {});
     EXPECT_FALSE(driver.Run());
     EXPECT_NE(driver.GetStartOutcome(), START_STARTED);
     driver.WaitFinished();

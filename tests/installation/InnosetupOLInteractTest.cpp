@@ -1,3 +1,4 @@
+#include "install_context/InstallPublic.h"
 #include "installation/ChainerSection.h"
 #include "installation/InnosetupOLInteract.h"
 #include "platform/Registry.h"
@@ -18,9 +19,10 @@ using rsxtest::W;
 class CProbeDriver : public CCInnosetupOLInteract {
 public:
     CProbeDriver(const std::wstring& installer, bool ownClock = false)
-        : CCInnosetupOLInteract(installer, L"", L"", [this](const std::wstring& name, const double& value) {
-              reports.emplace_back(name, value);
-          }),
+        : CCInnosetupOLInteract(*CInstallPublic::Instance(), installer, L"", L"",
+                                [this](const std::wstring& name, const double& value) {
+                                    reports.emplace_back(name, value);
+                                }),
           ownClock_(ownClock)
     {
     }

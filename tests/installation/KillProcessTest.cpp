@@ -1,5 +1,6 @@
 // Before the product installer starts, the product driver ends the running copies of the product: only this
 // user's processes that run the program file in the chosen installation folder, SIGTERM first, then SIGKILL.
+#include "install_context/InstallPublic.h"
 #include "installation/ConfigOLInteract.h"
 #include "platform/KillProcess.h"
 #include "tests/installation/InstallerFixtures.h"
@@ -98,7 +99,8 @@ TEST_F(ProductDriverEndsTheProduct, OnlyThisUsersProgramInTheInstallationFolder)
         pid_t pid = StartSleeper(program, c.otherUser ? kNobody : getuid(), c.ignoresTerm);
         ASSERT_GT(pid, 0);
         std::string installer = SignedCopy(RSX_PRODUCT_FIXTURE, "BrindlexRestorixSetup.run");
-        CConfigOLInteract driver(W(installer), CInstallPublic::Instance()->GetWorkDir() + L"progress.txt", L"", {});
+        CInstallPublic& context = *CInstallPublic::Instance();
+        CConfigOLInteract driver(context, W(installer), context.GetWorkDir() + L"progress.txt", L"", {});
         EXPECT_TRUE(driver.Run());
         driver.WaitFinished();
         EXPECT_EQ(EndedWith(pid), c.endedWith);

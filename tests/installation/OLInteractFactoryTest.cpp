@@ -1,3 +1,4 @@
+#include "install_context/InstallPublic.h"
 #include "installation/ConfigOLInteract.h"
 #include "installation/InnosetupOLInteract.h"
 #include "installation/OLInteract.h"
@@ -104,6 +105,31 @@ TEST(DriverSpec, RegisteredCreatorGetsTheSplitArguments)
 
     OLInteractFactory::Instance()->Register(L"CProbeOLInteract", nullptr);
     EXPECT_EQ(OLInteractFactory::Instance()->CreateOLInteract(L"CProbeOLInteract", L"", L"", {}), nullptr);
+}
+
+// A registry made over a context of the caller's gives its drivers that context, not the process-wide one, and
+// the process-wide registry gives them the process-wide context as it is when each driver is made.
+TEST(DriverSpec, DriversReadTheRegistrysContext)
+{
+    rsxtest::CIsolatedUser user;
+    CInstallPublic own;
+    own.installNetframe = L"1";
+    CInstallPublic::Instance()->installNetframe.clear();
+    OLInteractFactory factory(own);
+    std::unique_ptr<IOLInteract> driver(
+        factory.CreateOLInteract(L"CCInnosetupOLInteract", L"/w/p.txt", L"/absent/NDP452.run", {}));
+    ASSERT_NE(driver, nullptr);
+    EXPECT_FALSE(driver->Run());
+    EXPECT_EQ(driver->GetStartReason(), "switched off by install_netframe=1");
+
+    CInstallPublic::DestroyInstance();
+    CInstallPublic::Instance()->installNetframe = L"1";
+    std::unique_ptr<IOLInteract> shared(OLInteractFactory::Instance()->CreateOLInteract(
+        L"CCInnosetupOLInteract", L"/w/p.txt", L"/absent/NDP452.run", {}));
+    ASSERT_NE(shared, nullptr);
+    EXPECT_FALSE(shared->Run());
+    EXPECT_EQ(shared->GetStartReason(), "switched off by install_netframe=1");
+    CInstallPublic::DestroyInstance();
 }
 
 } // namespace

@@ -15,7 +15,8 @@ int main(int argc, char** argv)
     if (argc != 2)
         return 2;
     CPaintManagerUI::SetResourcePath(CPaintManagerUI::GetInstancePath() + L"skin_anima/");
-    SwitchLanguage(GetUserLanguageCode(), CPaintManagerUI::GetInstancePath(), {});
+    SwitchLanguage(*CInstallPublic::Instance(), *CLanguageTable::Instance(), GetUserLanguageCode(),
+                   CPaintManagerUI::GetInstancePath(), {});
     std::unique_ptr<CMessageDialog> dialog;
     const wchar_t* title = nullptr;
     if (std::strcmp(argv[1], "close") == 0)

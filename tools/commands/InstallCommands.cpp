@@ -98,7 +98,7 @@ int RunInstall(const std::vector<std::string>& args)
 
     // One installation at a time: an installer of an earlier run still at work would meet ours in its folder.
     std::string error;
-    if (!AcquireInstallLock(error))
+    if (!AcquireInstallLock(context->GetWorkDir(), error))
         return ToolFail("cannot install: " + error);
     RemoveFile(progressFile);
 
