@@ -5,7 +5,7 @@
 
 #include "anim_layout/AnimLayout.h"
 #include "settings/LanguageTable.h"
-#include "setup_window/WindowFrame.h"
+#include "window_common/WindowFrame.h"
 #include "toolkit/UIControl.h"
 
 using namespace DuiLib;

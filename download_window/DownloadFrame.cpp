@@ -9,8 +9,8 @@
 #include "install_context/InstallPublic.h"
 #include "platform/Shell.h"
 #include "settings/LanguageTable.h"
-#include "setup_window/MessageDialogs.h"
-#include "setup_window/WindowFrame.h"
+#include "window_common/MessageDialogs.h"
+#include "window_common/WindowFrame.h"
 #include "toolkit/UIControl.h"
 #include "toolkit/UIControlRegistry.h"
 

@@ -6,7 +6,7 @@
 // so the controls change only on the window's thread.
 #include "download_window/DownloadSession.h"
 #include "download_window/DownloadView.h"
-#include "setup_window/BaseImpi.h"
+#include "window_common/BaseImpi.h"
 #include "toolkit/UIBase.h"
 #include "toolkit/UIDlgBuilder.h"
 

@@ -1,7 +1,7 @@
 #include "download_window/DownloadWindowRun.h"
 
 #include "install_context/InstallPublic.h"
-#include "setup_window/WindowFrame.h"
+#include "window_common/WindowFrame.h"
 #include "toolkit/UIManager.h"
 
 using namespace DuiLib;

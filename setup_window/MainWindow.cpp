@@ -7,7 +7,7 @@
 #include "common/TextHelpers.h"
 #include "platform/Shell.h"
 #include "settings/LanguageTable.h"
-#include "setup_window/WindowFrame.h"
+#include "window_common/WindowFrame.h"
 #include "toolkit/UIButton.h"
 #include "toolkit/UICombo.h"
 #include "toolkit/UIDlgBuilder.h"

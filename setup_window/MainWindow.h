@@ -3,7 +3,7 @@
 // combo, licence line with its check box, experience-programme check box and "Install Now". It writes the
 // user's choices into the install context and ends with choice 1 ("Install Now" completed) or 0.
 // Its creator owns the object, which outlives the window.
-#include "setup_window/BaseImpi.h"
+#include "window_common/BaseImpi.h"
 #include "toolkit/UIBase.h"
 
 #include <string>

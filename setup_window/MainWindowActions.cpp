@@ -8,8 +8,8 @@
 #include "platform/FolderPicker.h"
 #include "platform/Shell.h"
 #include "settings/LanguageTable.h"
-#include "setup_window/MessageDialogs.h"
-#include "setup_window/WindowFrame.h"
+#include "window_common/MessageDialogs.h"
+#include "window_common/WindowFrame.h"
 #include "toolkit/UIControl.h"
 
 using namespace DuiLib;

@@ -1,7 +1,7 @@
 #include "setup_window/SetupWindowRun.h"
 
 #include "setup_window/MainWindow.h"
-#include "setup_window/WindowFrame.h"
+#include "window_common/WindowFrame.h"
 
 #include <memory>
 

@@ -7,7 +7,7 @@
 #include "settings/LanguageTable.h"
 #include "settings/MessageIds.h"
 #include "settings/ProfileSection.h"
-#include "setup_window/WindowFrame.h"
+#include "window_common/WindowFrame.h"
 #include "toolkit/UIDlgBuilder.h"
 #include "toolkit/UILabel.h"
 #include "toolkit/UIManager.h"

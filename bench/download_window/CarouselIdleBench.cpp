@@ -15,7 +15,7 @@
 #include "download_window/DownloadUI.h"
 #include "install_context/InstallPublic.h"
 #include "platform/SystemInfo.h"
-#include "setup_window/WindowFrame.h"
+#include "window_common/WindowFrame.h"
 #include "toolkit/UIlib.h"
 #include "toolkit/UITesting.h"
 

@@ -6,7 +6,7 @@
 #include "download_window/DownloadFrame.h"
 #include "download_window/DownloadUI.h"
 #include "install_context/InstallPublic.h"
-#include "setup_window/WindowFrame.h"
+#include "window_common/WindowFrame.h"
 #include "toolkit/UIlib.h"
 #include "toolkit/UITesting.h"
 

@@ -7,7 +7,7 @@
 #include "common/TextHelpers.h"
 #include "installation/OLInteract.h"
 #include "platform/SystemInfo.h"
-#include "setup_window/WindowFrame.h"
+#include "window_common/WindowFrame.h"
 #include "toolkit/WindowSystem.h"
 
 #include <atomic>

@@ -12,7 +12,7 @@
 #include "platform/SystemInfo.h"
 #include "tests/acquisition/ServerFixture.h"
 #include "tests/installation/TestPki.h"
-#include "tests/setup_window/XServerSession.h"
+#include "tests/window_common/XServerSession.h"
 
 #include <arpa/inet.h>
 #include <cairo.h>

@@ -2,7 +2,7 @@
 
 #include "common/TextHelpers.h"
 #include "platform/Folders.h"
-#include "setup_window/WindowFrame.h"
+#include "window_common/WindowFrame.h"
 #include "toolkit/WindowSystem.h"
 
 #include <filesystem>

@@ -6,7 +6,7 @@
 #include "platform/Process.h"
 #include "platform/Registry.h"
 #include "install_context/InstallPublic.h"
-#include "tests/setup_window/XServerSession.h"
+#include "tests/window_common/XServerSession.h"
 #include "tests/support/TestSupport.h"
 
 #include <cairo.h>

@@ -5,8 +5,8 @@
 #include "download_window/DownloadPages.h"
 #include "download_window/DownloadUI.h"
 #include "settings/LanguageTable.h"
-#include "setup_window/MessageDialogs.h"
-#include "setup_window/WindowFrame.h"
+#include "window_common/MessageDialogs.h"
+#include "window_common/WindowFrame.h"
 #include "tools/ToolCommand.h"
 #include "toolkit/UIlib.h"
 

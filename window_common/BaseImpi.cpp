@@ -1,4 +1,4 @@
-#include "setup_window/BaseImpi.h"
+#include "window_common/BaseImpi.h"
 
 #include "settings/LanguageTable.h"
 #include "toolkit/UIControl.h"

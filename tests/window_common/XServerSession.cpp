@@ -1,4 +1,4 @@
-#include "tests/setup_window/XServerSession.h"
+#include "tests/window_common/XServerSession.h"
 
 #include "platform/FindProgram.h"
 

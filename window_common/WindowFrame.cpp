@@ -1,4 +1,4 @@
-#include "setup_window/WindowFrame.h"
+#include "window_common/WindowFrame.h"
 
 #include "toolkit/UIControl.h"
 #include "toolkit/UIRender.h"

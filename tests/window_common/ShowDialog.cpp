@@ -4,7 +4,7 @@
 #include "install_context/InstallPublic.h"
 #include "install_context/LanguageSwitch.h"
 #include "settings/LanguageTable.h"
-#include "setup_window/MessageDialogs.h"
+#include "window_common/MessageDialogs.h"
 
 #include <cstring>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "setup_window/MessageDialogs.h"
+#include "window_common/MessageDialogs.h"
 
 #include "install_context/InstallPublic.h"
-#include "setup_window/WindowFrame.h"
+#include "window_common/WindowFrame.h"
 #include "toolkit/UIControl.h"
 
 using namespace DuiLib;

@@ -3,7 +3,7 @@
 // in "msg_img" and has three answers: its close button ("closebtn": choice 0, code IDCLOSE), the first
 // button (choice 1, code IDOK) and the second button (choice 2, code IDCANCEL). The answer goes into the
 // install context's `choice`; openers read it there. The creating code owns the dialog object.
-#include "setup_window/BaseImpi.h"
+#include "window_common/BaseImpi.h"
 #include "toolkit/WindowImplBase.h"
 
 // What distinguishes one dialog from another.
