@@ -7,6 +7,7 @@
 #include "common/TextHelpers.h"
 #include "installation/OLInteract.h"
 #include "platform/SystemInfo.h"
+#include "tests/installation/StandInDriver.h"
 #include "window_common/WindowFrame.h"
 #include "toolkit/WindowSystem.h"
 
@@ -20,28 +21,16 @@ namespace {
 
 std::atomic<E_STAND_IN> gBehaviour{STAND_IN_INSTALLS};
 
-class CStandInDriver : public IOLInteract {
-public:
-    CStandInDriver(const std::wstring& installerPath, const std::wstring& progressFile, const std::wstring& label,
-                   const ProgressCallback& onProgress)
-        : IOLInteract(installerPath, progressFile, label, onProgress)
-    {
-    }
-    bool Run() override
-    {
-        if (gBehaviour.load() == STAND_IN_FAILS)
-            return false;
-        CInstallPublic* context = CInstallPublic::Instance();
-        std::string program = WideToUtf8(context->installDir + context->defaultExeName);
-        rsxtest::WriteScript(program, "echo started >> \"$RSX_FRAME_PROGRAM_MARK\"\n");
-        if (onProgress) {
-            onProgress(label, 50.0);
-            onProgress(label, 100.0);
-        }
-        return true;
-    }
-    double GetPercent() override { return 100.0; }
-};
+// The stand-in's installation: unless told to fail, a program that notes each start in the mark file.
+bool InstallMarkingProgram(const std::wstring&)
+{
+    if (gBehaviour.load() == STAND_IN_FAILS)
+        return false;
+    CInstallPublic* context = CInstallPublic::Instance();
+    std::string program = WideToUtf8(context->installDir + context->defaultExeName);
+    rsxtest::WriteScript(program, "echo started >> \"$RSX_FRAME_PROGRAM_MARK\"\n");
+    return true;
+}
 
 std::string ManifestName() { return IsNative64BitSystem() ? "rsx_setup_trial_x64.ini" : "rsx_setup_trial_x86.ini"; }
 
@@ -76,11 +65,8 @@ void DownloadFrameTest::SetUp()
     context_->runPhase = 1;
     context_->windowPos = _tagWindowPos{40, 30};
     SetStandInBehaviour(STAND_IN_INSTALLS);
-    OLInteractFactory::Instance()->Register(
-        L"CTestOLInteract", [](const std::wstring& installer, const std::wstring& progress, const std::wstring& label,
-                               const ProgressCallback& onProgress) -> IOLInteract* {
-            return new CStandInDriver(installer, progress, label, onProgress);
-        });
+    OLInteractFactory::Instance()->Register(L"CTestOLInteract",
+                                            StandInDriverCreator(InstallMarkingProgram, {50.0, 100.0}));
     RemoveManifest();
 }
 

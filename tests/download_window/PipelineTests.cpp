@@ -10,6 +10,7 @@
 #include "installation/OLInteract.h"
 #include "platform/FolderLock.h"
 #include "tests/acquisition/ServerFixture.h"
+#include "tests/installation/StandInDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -76,27 +77,17 @@ private:
 std::mutex gRunLock;
 std::vector<std::wstring> gRuns;
 
-class CStandInDriver : public IOLInteract {
-public:
-    CStandInDriver(const std::wstring& installerPath, const std::wstring& progressFile, const std::wstring& label,
-                   const ProgressCallback& onProgress)
-        : IOLInteract(installerPath, progressFile, label, onProgress)
+// The stand-in's installation: notes the installer and writes the program file.
+bool InstallNotingTheRun(const std::wstring& installerPath)
+{
     {
+        std::lock_guard<std::mutex> g(gRunLock);
+        gRuns.push_back(installerPath);
     }
-    bool Run() override
-    {
-        {
-            std::lock_guard<std::mutex> g(gRunLock);
-            gRuns.push_back(installerPath);
-        }
-        CInstallPublic* context = CInstallPublic::Instance();
-        std::ofstream(WideToUtf8(context->installDir + context->defaultExeName)) << "installed";
-        if (onProgress)
-            onProgress(label, 100.0);
-        return true;
-    }
-    double GetPercent() override { return 100.0; }
-};
+    CInstallPublic* context = CInstallPublic::Instance();
+    std::ofstream(WideToUtf8(context->installDir + context->defaultExeName)) << "installed";
+    return true;
+}
 
 class AcquisitionPipeline : public CServerTest {
 protected:
@@ -105,11 +96,7 @@ protected:
         CServerTest::SetUp();
         if (IsSkipped())
             return;
-        OLInteractFactory::Instance()->Register(
-            L"CTestOLInteract", [](const std::wstring& installer, const std::wstring& progress,
-                                   const std::wstring& label, const ProgressCallback& onProgress) -> IOLInteract* {
-                return new CStandInDriver(installer, progress, label, onProgress);
-            });
+        OLInteractFactory::Instance()->Register(L"CTestOLInteract", StandInDriverCreator(InstallNotingTheRun, {100.0}));
         CInstallPublic* context = CInstallPublic::Instance();
         context->configExtras[L"exe"] = L"CTestOLInteract";
         context->installDir = Utf8ToWide(user_->Root()) + L"/opt";
