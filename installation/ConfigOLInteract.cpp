@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwctype>
-#include <locale.h>
 #include <mutex>
 
 namespace {

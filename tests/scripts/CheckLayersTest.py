@@ -59,7 +59,7 @@ FAULTS = [
      'toolkit/UILabel.cpp:1: includes <X11/Xlib.h> (X11): toolkit may not use X11'),
     ("SDL in the toolkit backend's header", "toolkit/backend/SdlBackend.h", '#pragma once\n#include <SDL.h>\n',
      'toolkit/backend/SdlBackend.h:2: includes <SDL.h> (SDL) in a header of toolkit/backend'),
-    ("an exemption reaching past its file", "installation/Driver.cpp", '#include <locale.h>\n',
+    ("POSIX in a portable unit's source file", "installation/Driver.cpp", '#include <locale.h>\n',
      'installation/Driver.cpp:1: includes <locale.h> (POSIX/Linux): installation may not use POSIX/Linux'),
     ("undeclared folder", "scanner/Scan.cpp", '#include <string>\n',
      'scanner/: holds sources but is not declared'),

@@ -57,6 +57,8 @@ progress)
   seed seed1 '42.5\r\n'
   seed seed2 '1e999\n'
   seed seed3 '-nan\n100'
+  seed seed4 ' +0x1.8p3 done'
+  seed seed5 '-.00012e-320'
   ;;
 signature)
   sources=("$src/tests/platform/fuzz/SignatureFuzz.cpp" "$src/platform/linux/CodeSignature.cpp"
