@@ -11,6 +11,7 @@
 #include "settings/LanguageTable.h"
 #include "setup_window/MessageDialogs.h"
 #include "setup_window/WindowFrame.h"
+#include "toolkit/ToolkitContext.h"
 #include "toolkit/UIControl.h"
 #include "toolkit/UIControlRegistry.h"
 
@@ -176,7 +177,7 @@ LRESULT CDownloadFrame::OnCreate()
     postTarget_.store(m_hWnd);
     panel = FindPanel();
     if (panel)
-        panel->BuildPanel();
+        panel->BuildPanel(Toolkit().Controls());
     ApplyLanguage();
     SetTimer(m_hWnd, TIMER_FIRST_SLIDE, kFirstSlideMs);
     SetTimer(m_hWnd, TIMER_FETCH_MANIFEST, kFetchManifestMs);

@@ -194,7 +194,7 @@ bool FontFamilyInstalled(const std::string& family)
 
 class CSkinChecker {
 public:
-    explicit CSkinChecker(const fs::path& skin) : skin_(skin) {}
+    CSkinChecker(const fs::path& skin, const DuiLib::CControlRegistry& controls) : skin_(skin), controls_(controls) {}
 
     std::vector<_tagSkinFinding> Run()
     {
@@ -309,7 +309,7 @@ private:
         // A window layout builds with a paint manager; a sub-layout builds on its own.
         DuiLib::CPaintManagerUI manager;
         manager.Init(nullptr);
-        DuiLib::CDialogBuilder builder;
+        DuiLib::CDialogBuilder builder(controls_);
         std::vector<std::string> unknownAttributes;
         builder.CollectUnknownAttributes(&unknownAttributes);
         DuiLib::CControlUI* root = builder.Create(Utf8ToWide(file), nullptr, nullptr, window ? &manager : nullptr);
@@ -456,7 +456,7 @@ private:
                 continue;
             DuiLib::CPaintManagerUI manager;
             manager.Init(nullptr);
-            DuiLib::CDialogBuilder builder;
+            DuiLib::CDialogBuilder builder(controls_);
             std::vector<std::string> reportedByCheckLayout;
             builder.CollectUnknownAttributes(&reportedByCheckLayout);
             DuiLib::CControlUI* root = builder.Create(Utf8ToWide(rule.file), nullptr, nullptr, &manager);
@@ -546,6 +546,7 @@ private:
     }
 
     fs::path skin_;
+    const DuiLib::CControlRegistry& controls_;
     std::vector<_tagSkinFinding> findings_;
     std::set<std::string> checkedImages_;
     std::map<std::string, std::map<std::string, std::string>> languages_;  // language code → catalogue
@@ -553,11 +554,11 @@ private:
 
 } // namespace
 
-std::vector<_tagSkinFinding> CheckSkin(const std::string& skinDir)
+std::vector<_tagSkinFinding> CheckSkin(const std::string& skinDir, const DuiLib::CControlRegistry& controls)
 {
     std::error_code ec;
     fs::path skin = fs::weakly_canonical(skinDir, ec);
     if (ec)
         skin = skinDir;
-    return CSkinChecker(skin).Run();
+    return CSkinChecker(skin, controls).Run();
 }

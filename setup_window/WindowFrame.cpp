@@ -1,5 +1,6 @@
 #include "setup_window/WindowFrame.h"
 
+#include "toolkit/ToolkitContext.h"
 #include "toolkit/UIControl.h"
 #include "toolkit/UIRender.h"
 
@@ -97,7 +98,7 @@ bool FrameCreate(CWindowWnd& window, CPaintManagerUI& manager, INotifyUI* notifi
     HWND hWnd = window.GetHWND();
     FrameDropCaption(hWnd);
     manager.Init(hWnd);
-    CDialogBuilder builder;
+    CDialogBuilder builder(window.Toolkit().Controls());
     CControlUI* root = builder.Create(skinFile, nullptr, callback, &manager);
     if (!root) {
         // The window does not open; without this line the user would not learn why.

@@ -1,5 +1,6 @@
 #include "toolkit/LayoutWindow.h"
 
+#include "toolkit/ToolkitContext.h"
 #include "toolkit/UIDlgBuilder.h"
 
 namespace DuiLib {
@@ -15,7 +16,7 @@ LRESULT CLayoutWindow::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
     if (uMsg == WM_CREATE) {
         pm.Init(m_hWnd);
-        CDialogBuilder builder;
+        CDialogBuilder builder(Toolkit().Controls());
         CControlUI* root = builder.Create(m_layout, nullptr, nullptr, &pm);
         if (!root) {
             m_buildError = builder.GetLastErrorText();

@@ -21,8 +21,9 @@ std::wstring Wide(const char* text)
 
 class CLayoutParser {
 public:
-    CLayoutParser(IDialogBuilderCallback* callback, std::string& error, std::vector<std::string>* unknownAttributes)
-        : m_callback(callback), m_error(error), m_unknownAttributes(unknownAttributes)
+    CLayoutParser(const CControlRegistry& controls, IDialogBuilderCallback* callback, std::string& error,
+                  std::vector<std::string>* unknownAttributes)
+        : m_controls(controls), m_callback(callback), m_error(error), m_unknownAttributes(unknownAttributes)
     {
     }
 
@@ -38,7 +39,7 @@ public:
         std::wstring name = Wide(node.name());
         std::unique_ptr<CControlUI> owner(m_callback ? m_callback->CreateControl(name.c_str()) : nullptr);
         if (!owner)
-            owner = CControlRegistry::Instance().Create(name);
+            owner = m_controls.Create(name);
         if (!owner) {
             m_error = "unknown element <" + std::string(node.name()) + ">";
             return nullptr;
@@ -75,6 +76,7 @@ public:
     }
 
 private:
+    const CControlRegistry& m_controls;
     IDialogBuilderCallback* m_callback;
     std::string& m_error;
     std::vector<std::string>* m_unknownAttributes;
@@ -172,7 +174,7 @@ CControlUI* CDialogBuilder::Create(const std::wstring& xml, LPCTSTR, IDialogBuil
             return nullptr;
         }
     }
-    CLayoutParser parser(pCallback, m_sError, m_pUnknownAttributes);
+    CLayoutParser parser(m_controls, pCallback, m_sError, m_pUnknownAttributes);
     std::unique_ptr<CControlUI> root = parser.Parse(controlNode);
     if (!root) {
         m_sError = source + ": " + m_sError;

@@ -8,6 +8,8 @@
 
 namespace DuiLib {
 
+class CControlRegistry;
+
 // Lets a window create controls of its own for element names, before the control registry is asked (so it
 // may also replace a registered control). Returns a new control that the builder then owns, or null to
 // let the registry make it. Called on the building thread, once per element.
@@ -25,8 +27,11 @@ public:
     // Controls nested deeper than this (the layout's root control counting as level 1) fail the build.
     static constexpr int kMaxNestingDepth = 128;
 
+    // Builds with the control classes of `controls`, which must outlive the builder.
+    explicit CDialogBuilder(const CControlRegistry& controls) : m_controls(controls) {}
+
     // Builds `xml` (a file name below the resource path, or the layout text itself when it starts with
-    // "<"). Each element becomes the callback's control or else the control registry's (CControlRegistry).
+    // "<"). Each element becomes the callback's control or else the builder's control registry's.
     // With a manager, the Window element's attributes and the Font table go to it. With a parent, the built
     // controls are added to it (the parent must be a container). Returns the root control (owned by the
     // caller until attached), or null on a layout file that is no regular file or exceeds kMaxLayoutBytes,
@@ -41,6 +46,7 @@ public:
     void CollectUnknownAttributes(std::vector<std::string>* sink) { m_pUnknownAttributes = sink; }
 
 private:
+    const CControlRegistry& m_controls;
     std::string m_sError;
     std::vector<std::string>* m_pUnknownAttributes = nullptr;
 };

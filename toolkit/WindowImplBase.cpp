@@ -1,6 +1,7 @@
 // WindowImplBase: the ready-made skinned dialog window.
 #include "toolkit/WindowImplBase.h"
 
+#include "toolkit/ToolkitContext.h"
 #include "toolkit/UIControl.h"
 #include "toolkit/WindowFrameRules.h"
 
@@ -81,7 +82,7 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, bool& bHandled)
     std::wstring folder = GetSkinFolder();
     if (!folder.empty())
         CPaintManagerUI::SetResourcePath(CPaintManagerUI::GetInstancePath() + folder);
-    CDialogBuilder builder;
+    CDialogBuilder builder(Toolkit().Controls());
     CControlUI* root = builder.Create(GetSkinFile(), nullptr, this, &m_PaintManager);
     if (!root)
         return -1;

@@ -1,5 +1,6 @@
 // The animated layout as a control of the toolkit: its registration, its names and its vertical layout.
 #include "anim_layout/AnimLayout.h"
+#include "toolkit/UIControlRegistry.h"
 #include "toolkit/UIDlgBuilder.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +13,12 @@ namespace {
 
 TEST(AnimLayoutTest, LayoutsNameItInAnyCaseAndItStacksItsChildrenLikeAVerticalLayout)
 {
-    RegisterAnimLayout();
+    CControlRegistry controls;
+    RegisterAnimLayout(controls);
     for (const wchar_t* element : {L"AnimLayout", L"animlayout", L"ANIMLAYOUT"}) {
         std::wstring tag(element);
         CPaintManagerUI pm;
-        CDialogBuilder builder;
+        CDialogBuilder builder(controls);
         CControlUI* root = builder.Create(L"<Window size=\"100,80\"><" + tag + L" name=\"anim\" inset=\"2,2,2,2\">"
                                           L"<Label name=\"top\" height=\"20\"/><Label name=\"rest\"/></" + tag +
                                           L"></Window>",
@@ -36,7 +38,8 @@ TEST(AnimLayoutTest, LayoutsNameItInAnyCaseAndItStacksItsChildrenLikeAVerticalLa
 
 TEST(AnimLayoutTest, StartEffectIsRefusedWhenThereIsNothingToCaptureAndEndsAtOnceWithoutAWindow)
 {
-    RegisterAnimLayout();
+    CControlRegistry controls;
+    RegisterAnimLayout(controls);
     struct _tagCase {
         const wchar_t* size;
         bool started;
@@ -47,7 +50,7 @@ TEST(AnimLayoutTest, StartEffectIsRefusedWhenThereIsNothingToCaptureAndEndsAtOnc
     const _tagCase cases[] = {{L"0,0", false, 0}, {L"8,8", false, 0}, {L"100,80", true, 2}};
     for (const _tagCase& c : cases) {
         CPaintManagerUI pm;
-        CDialogBuilder builder;
+        CDialogBuilder builder(controls);
         CControlUI* root = builder.Create(std::wstring(L"<Window size=\"") + c.size + L"\"><AnimLayout bkcolor=\"#FF336699\">"
                                           L"<Label text=\"caption\"/></AnimLayout></Window>",
                                           nullptr, nullptr, &pm);

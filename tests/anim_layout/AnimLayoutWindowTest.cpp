@@ -116,7 +116,7 @@ class AnimLayoutWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RegisterAnimLayout();
+        RegisterAnimLayout(toolkit_.Controls());
         CPaintManagerUI::SetResourcePath(Utf8ToWideSkin());
         frame_ = new CAnimFrame();
         frame_->deleteOnFinal = true;
@@ -153,6 +153,8 @@ protected:
             shown_ = Copy(picture);
     }
 
+    // The test's windows, messages and controls; it outlives the frame.
+    CToolkitContext toolkit_;
     CAnimFrame* frame_ = nullptr;
     AnimLayout* anim_ = nullptr;
     bool finalSeen_ = false;

@@ -74,7 +74,7 @@ TEST(SkinCheck, EachKindOfBreakageIsReported)
         Replace(po, "msgid \"Later\"\nmsgstr \"", "msgid \"Later\"\nmsgstr \"\"\n\nmsgid \"Unused\"\nmsgstr \"");
     }
 
-    std::string report = Joined(CheckSkin(skin.string()));
+    std::string report = Joined(CheckSkin(skin.string(), DuiLib::CControlRegistry()));
     for (const char* expected : {
              "(program): image \"Sigh.png\" does not exist",
              "image \"inquiry.png\" is not a readable PNG file",
@@ -105,7 +105,7 @@ TEST(SkinCheck, EachKindOfBreakageIsReported)
         EXPECT_NE((run.out + run.err).find(expected), std::string::npos) << expected << "\nreport:\n" << run.out + run.err;
 
     fs::remove(skin / "QuitUI.xml");
-    EXPECT_NE(Joined(CheckSkin(skin.string())).find("QuitUI.xml: the layout is missing"), std::string::npos);
+    EXPECT_NE(Joined(CheckSkin(skin.string(), DuiLib::CControlRegistry())).find("QuitUI.xml: the layout is missing"), std::string::npos);
 }
 
 // Texts that do not fit their boxes in some language: the finding names the language, the control and the
@@ -132,7 +132,7 @@ TEST(SkinCheck, TextsThatOverflowTheirBoxesInALanguageAreReported)
         fs::path skin = fs::path(folder.Path()) / "skin";
         fs::copy(rsxtest::SourceDir() + "/skin_anima", skin, fs::copy_options::recursive);
         Replace(skin / c.file, c.from, c.to);
-        std::string report = Joined(CheckSkin(skin.string()));
+        std::string report = Joined(CheckSkin(skin.string(), DuiLib::CControlRegistry()));
         size_t at = report.find(c.expected);
         ASSERT_NE(at, std::string::npos) << c.expected << "\nreport:\n" << report;
         EXPECT_NE(report.find(" px ", at), std::string::npos) << report;

@@ -14,7 +14,7 @@ protected:
     void SetUp() override
     {
         CToolkitTest::SetUp();
-        CDialogBuilder builder;
+        CDialogBuilder builder(Controls());
         CControlUI* root = builder.Create(L"ToolkitTestUI.xml", nullptr, nullptr, &pm);
         ASSERT_NE(root, nullptr) << builder.GetLastErrorText();
         pm.AttachDialog(root);

@@ -39,7 +39,7 @@ DuiLib::LRESULT CTestFrame::HandleMessage(DuiLib::UINT uMsg, DuiLib::WPARAM wPar
     using namespace DuiLib;
     if (uMsg == WM_CREATE) {
         pm.Init(m_hWnd);
-        CDialogBuilder builder;
+        CDialogBuilder builder(Toolkit().Controls());
         CControlUI* root = builder.Create(m_layout, nullptr, nullptr, &pm);
         if (!root)
             return -1;

@@ -61,7 +61,11 @@ protected:
     static bool Pump(const std::function<bool()>& done, int rounds = 400) { return DuiLib::UITesting::PumpUntil(done, rounds); }
     // Handles what is queued now.
     static void Drain() { DuiLib::UITesting::PumpUntil([] { return false; }, 2); }
+    // The control classes of the test's own toolkit context.
+    DuiLib::CControlRegistry& Controls() { return m_toolkit.Controls(); }
 
+    // Each test's windows, messages, timers and registered controls are its own.
+    DuiLib::CToolkitContext m_toolkit;
     CTempFolder m_skin{"rsx-toolkit"};
 };
 

@@ -37,7 +37,7 @@ bool PrepareDownloadLayout(CPaintManagerUI& pm, const E_DOWNLOAD_PAGE* page)
     auto* panel = dynamic_cast<CDownloadUI*>(pm.FindControl(L"DownloadCtrl"));
     if (!panel)
         return false;
-    panel->BuildPanel();
+    panel->BuildPanel(CToolkitContext::Current().Controls());
     ShowSlideOn(pm, 1);
     if (page)
         ShowPageControls(pm, *page);
@@ -81,7 +81,7 @@ int RunRender(const std::vector<std::string>& args)
     // The layout builds as in the program (the download window's callback first, then the control
     // registry), so an element the program would not know fails here too.
     CPaintManagerUI pm;
-    CDialogBuilder builder;
+    CDialogBuilder builder(CToolkitContext::Current().Controls());
     CDownload callback;
     CControlUI* root = builder.Create(layout, nullptr, &callback, &pm);
     if (!root)

@@ -1,5 +1,6 @@
 // libFuzzer target: the layout builder takes any text a skin may hold, and never overflows its stack on deep
 // nesting.
+#include "toolkit/UIControlRegistry.h"
 #include "toolkit/UIDlgBuilder.h"
 #include "toolkit/UIManager.h"
 
@@ -16,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         c = static_cast<unsigned char>(c);
     DuiLib::CPaintManagerUI manager;
     manager.Init(nullptr);
-    DuiLib::CDialogBuilder builder;
+    static const DuiLib::CControlRegistry controls;
+    DuiLib::CDialogBuilder builder(controls);
     DuiLib::CControlUI* root = builder.Create(wide, nullptr, nullptr, &manager);
     if (!root) {
         if (builder.GetLastErrorText().empty())
