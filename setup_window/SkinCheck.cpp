@@ -312,7 +312,7 @@ private:
         DuiLib::CDialogBuilder builder(controls_);
         std::vector<std::string> unknownAttributes;
         builder.CollectUnknownAttributes(&unknownAttributes);
-        DuiLib::CControlUI* root = builder.Create(Utf8ToWide(file), nullptr, nullptr, window ? &manager : nullptr);
+        std::unique_ptr<DuiLib::CControlUI> root = builder.Create(Utf8ToWide(file), nullptr, nullptr, window ? &manager : nullptr);
         if (!root) {
             Add(file, "the layout does not build: " + builder.GetLastErrorText());
             return;
@@ -321,9 +321,7 @@ private:
         for (const std::string& fault : unknownAttributes)
             Add(file, fault);
         if (window)
-            manager.AttachDialog(root);
-        else
-            delete root;
+            manager.AttachDialog(std::move(root));
         std::set<int> fontIds;
         for (pugi::xml_node font : top.children("Font")) {
             fontIds.insert(font.attribute("id").as_int(-1000));
@@ -459,14 +457,14 @@ private:
             DuiLib::CDialogBuilder builder(controls_);
             std::vector<std::string> reportedByCheckLayout;
             builder.CollectUnknownAttributes(&reportedByCheckLayout);
-            DuiLib::CControlUI* root = builder.Create(Utf8ToWide(rule.file), nullptr, nullptr, &manager);
+            std::unique_ptr<DuiLib::CControlUI> root = builder.Create(Utf8ToWide(rule.file), nullptr, nullptr, &manager);
             if (!root)
                 continue;
-            manager.AttachDialog(root);
+            manager.AttachDialog(std::move(root));
             // Panels the window shows later (the custom-install panel grows the window by its height) are
             // laid out as they will be shown.
             std::vector<DuiLib::CControlUI*> hidden;
-            root->FindControl(
+            manager.GetRoot()->FindControl(
                 [&hidden](DuiLib::CControlUI* c, void*) -> DuiLib::CControlUI* {
                     if (!c->IsVisible() && c->GetParent() && c->GetParent()->IsVisible())
                         hidden.push_back(c);

@@ -99,13 +99,13 @@ bool FrameCreate(CWindowWnd& window, CPaintManagerUI& manager, INotifyUI* notifi
     FrameDropCaption(hWnd);
     manager.Init(hWnd);
     CDialogBuilder builder(window.Toolkit().Controls());
-    CControlUI* root = builder.Create(skinFile, nullptr, callback, &manager);
+    std::unique_ptr<CControlUI> root = builder.Create(skinFile, nullptr, callback, &manager);
     if (!root) {
         // The window does not open; without this line the user would not learn why.
         std::fprintf(stderr, "restorix-setup: %s\n", builder.GetLastErrorText().c_str());
         return false;
     }
-    manager.AttachDialog(root);
+    manager.AttachDialog(std::move(root));
     manager.AddNotifier(notifier);
     window.SetIcon(129);
     FrameFitToLayout(hWnd, manager);

@@ -17,12 +17,12 @@ LRESULT CLayoutWindow::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
     if (uMsg == WM_CREATE) {
         pm.Init(m_hWnd);
         CDialogBuilder builder(Toolkit().Controls());
-        CControlUI* root = builder.Create(m_layout, nullptr, nullptr, &pm);
+        std::unique_ptr<CControlUI> root = builder.Create(m_layout, nullptr, nullptr, &pm);
         if (!root) {
             m_buildError = builder.GetLastErrorText();
             return -1;
         }
-        pm.AttachDialog(root);
+        pm.AttachDialog(std::move(root));
         return 0;
     }
     LRESULT r = 0;

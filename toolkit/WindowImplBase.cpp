@@ -83,10 +83,10 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, bool& bHandled)
     if (!folder.empty())
         CPaintManagerUI::SetResourcePath(CPaintManagerUI::GetInstancePath() + folder);
     CDialogBuilder builder(Toolkit().Controls());
-    CControlUI* root = builder.Create(GetSkinFile(), nullptr, this, &m_PaintManager);
+    std::unique_ptr<CControlUI> root = builder.Create(GetSkinFile(), nullptr, this, &m_PaintManager);
     if (!root)
         return -1;
-    m_PaintManager.AttachDialog(root);
+    m_PaintManager.AttachDialog(std::move(root));
     m_PaintManager.AddNotifier(this);
     InitWindow();
     return 0;

@@ -19,12 +19,13 @@ TEST(AnimLayoutTest, LayoutsNameItInAnyCaseAndItStacksItsChildrenLikeAVerticalLa
         std::wstring tag(element);
         CPaintManagerUI pm;
         CDialogBuilder builder(controls);
-        CControlUI* root = builder.Create(L"<Window size=\"100,80\"><" + tag + L" name=\"anim\" inset=\"2,2,2,2\">"
+        std::unique_ptr<CControlUI> built = builder.Create(L"<Window size=\"100,80\"><" + tag + L" name=\"anim\" inset=\"2,2,2,2\">"
                                           L"<Label name=\"top\" height=\"20\"/><Label name=\"rest\"/></" + tag +
                                           L"></Window>",
                                           nullptr, nullptr, &pm);
-        ASSERT_NE(root, nullptr) << builder.GetLastErrorText();
-        pm.AttachDialog(root);
+        ASSERT_NE(built, nullptr) << builder.GetLastErrorText();
+        CControlUI* root = built.get();
+        pm.AttachDialog(std::move(built));
         pm.UpdateLayout();
         EXPECT_EQ(root->GetClass(), L"AnimLayoutUI");
         EXPECT_EQ(root->GetInterface(L"AnimLayout"), root);
@@ -51,11 +52,12 @@ TEST(AnimLayoutTest, StartEffectIsRefusedWhenThereIsNothingToCaptureAndEndsAtOnc
     for (const _tagCase& c : cases) {
         CPaintManagerUI pm;
         CDialogBuilder builder(controls);
-        CControlUI* root = builder.Create(std::wstring(L"<Window size=\"") + c.size + L"\"><AnimLayout bkcolor=\"#FF336699\">"
+        std::unique_ptr<CControlUI> built = builder.Create(std::wstring(L"<Window size=\"") + c.size + L"\"><AnimLayout bkcolor=\"#FF336699\">"
                                           L"<Label text=\"caption\"/></AnimLayout></Window>",
                                           nullptr, nullptr, &pm);
-        ASSERT_NE(root, nullptr) << builder.GetLastErrorText();
-        pm.AttachDialog(root);
+        ASSERT_NE(built, nullptr) << builder.GetLastErrorText();
+        CControlUI* root = built.get();
+        pm.AttachDialog(std::move(built));
         auto* anim = static_cast<AnimLayout*>(root->GetInterface(L"AnimLayout"));
         int readings = 0;
         auto now = std::make_shared<std::uint64_t>(0);

@@ -59,6 +59,8 @@ TEST(SkinCheck, EachKindOfBreakageIsReported)
     fs::remove(skin / "Sigh.png");
     std::ofstream(skin / "inquiry.png") << "not a picture";
     Replace(skin / "WarnUI.xml", "name=\"Yesbtn\"", "name=\"YesButton\"");
+    Replace(skin / "WarnUI.xml", "<Window size=", "<Window shadow=\"true\" size=");
+    Replace(skin / "QuitUI.xml", "<Font id=\"1\" name=\"DejaVu Sans\" size=\"11\"", "<Font id=\"1\" name=\"DejaVu Sans\" size=\"11\" weight=\"700\"");
     Replace(skin / "MainUI.xml", "<Edit name=\"filepathedit\"", "<Label name=\"filepathedit\"");
     Replace(skin / "MainUI.xml", "userdata=\"EULA\"", "userdata=\"Licence\"");
     Replace(skin / "QuitUI.xml", "font=\"4\" textcolor=\"#FF6B7280\"", "font=\"12\" textcolor=\"#FF6B7280\"");
@@ -79,6 +81,8 @@ TEST(SkinCheck, EachKindOfBreakageIsReported)
              "(program): image \"Sigh.png\" does not exist",
              "image \"inquiry.png\" is not a readable PNG file",
              "WarnUI.xml: control \"Yesbtn\" is missing",
+             "WarnUI.xml: unknown attribute shadow of <Window>",
+             "QuitUI.xml: unknown attribute weight of <Font> \"DejaVu Sans\"",
              "MainUI.xml: control \"filepathedit\" is a Label, expected an Edit",
              "MainUI.xml: unknown attribute maxchar of <Label> \"filepathedit\"",
              "MainUI.xml: \"LicenseClick\" has user data \"Licence\", which is no message id",

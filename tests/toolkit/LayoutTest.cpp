@@ -24,10 +24,11 @@ protected:
     CControlUI* Build(const std::wstring& layout = L"ToolkitTestUI.xml", IDialogBuilderCallback* callback = nullptr)
     {
         CDialogBuilder builder(Controls());
-        CControlUI* root = builder.Create(layout, nullptr, callback, &pm);
+        std::unique_ptr<CControlUI> built = builder.Create(layout, nullptr, callback, &pm);
         m_error = builder.GetLastErrorText();
+        CControlUI* root = built.get();
         if (root) {
-            pm.AttachDialog(root);
+            pm.AttachDialog(std::move(built));
             pm.UpdateLayout();
         }
         return root;
@@ -229,6 +230,10 @@ TEST_F(CLayoutTest, BrokenLayoutsAreRefusedWithAReason)
         {L"<Window><VerticalLayout><Label name=\"a\" maxchar=\"3\"/></VerticalLayout></Window>",
          "unknown attribute maxchar of <Label>"},
         {L"<Window><Edit Name=\"e\"/></Window>", "unknown attribute Name of <Edit>"},
+        {L"<Window size=\"10,10\" shadow=\"true\"><Label/></Window>", "unknown attribute shadow of <Window>"},
+        {L"<Window Size=\"10,10\"><Label/></Window>", "unknown attribute Size of <Window>"},
+        {L"<Window><Font id=\"1\" weight=\"700\"/><Label/></Window>", "unknown attribute weight of <Font>"},
+        {L"<Window><Font ID=\"1\"/><Label/></Window>", "unknown attribute ID of <Font>"},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(Build(row.xml), nullptr) << Utf8(row.xml);
@@ -299,8 +304,7 @@ TEST_F(CLayoutTest, ASubLayoutWithoutWindowBuildsIntoAParent)
     CContainerUI* flex = owned.get();
     ASSERT_TRUE(static_cast<CContainerUI*>(pm.FindControl(L"body"))->Add(std::move(owned)));
     CDialogBuilder builder(Controls());
-    CControlUI* sub = builder.Create(L"<HorizontalLayout name=\"sub\"><Text name=\"t0\"/><Progress name=\"p\"/></HorizontalLayout>",
-                                     nullptr, nullptr, nullptr, flex);
+    CControlUI* sub = builder.CreateInto(*flex, L"<HorizontalLayout name=\"sub\"><Text name=\"t0\"/><Progress name=\"p\"/></HorizontalLayout>");
     ASSERT_NE(sub, nullptr) << builder.GetLastErrorText();
     EXPECT_EQ(flex->GetItemAt(0), sub);
     EXPECT_EQ(pm.FindControl(L"p")->GetInterface(L"Progress"), pm.FindControl(L"p"));

@@ -15,9 +15,9 @@ protected:
     {
         CToolkitTest::SetUp();
         CDialogBuilder builder(Controls());
-        CControlUI* root = builder.Create(L"ToolkitTestUI.xml", nullptr, nullptr, &pm);
+        std::unique_ptr<CControlUI> root = builder.Create(L"ToolkitTestUI.xml", nullptr, nullptr, &pm);
         ASSERT_NE(root, nullptr) << builder.GetLastErrorText();
-        pm.AttachDialog(root);
+        pm.AttachDialog(std::move(root));
     }
     // Premultiplied pixel of a picture as 0xAARRGGBB.
     static DWORD Pixel(cairo_surface_t* s, int x, int y)

@@ -40,10 +40,10 @@ DuiLib::LRESULT CTestFrame::HandleMessage(DuiLib::UINT uMsg, DuiLib::WPARAM wPar
     if (uMsg == WM_CREATE) {
         pm.Init(m_hWnd);
         CDialogBuilder builder(Toolkit().Controls());
-        CControlUI* root = builder.Create(m_layout, nullptr, nullptr, &pm);
+        std::unique_ptr<CControlUI> root = builder.Create(m_layout, nullptr, nullptr, &pm);
         if (!root)
             return -1;
-        pm.AttachDialog(root);
+        pm.AttachDialog(std::move(root));
         pm.AddNotifier(this);
         return 0;
     }

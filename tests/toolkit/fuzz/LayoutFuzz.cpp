@@ -19,12 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     manager.Init(nullptr);
     static const DuiLib::CControlRegistry controls;
     DuiLib::CDialogBuilder builder(controls);
-    DuiLib::CControlUI* root = builder.Create(wide, nullptr, nullptr, &manager);
+    std::unique_ptr<DuiLib::CControlUI> root = builder.Create(wide, nullptr, nullptr, &manager);
     if (!root) {
         if (builder.GetLastErrorText().empty())
             __builtin_trap();
         return 0;
     }
-    manager.AttachDialog(root);
+    manager.AttachDialog(std::move(root));
     return 0;
 }
