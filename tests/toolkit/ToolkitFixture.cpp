@@ -63,8 +63,6 @@ void CTestFrame::OnFinalMessage(DuiLib::HWND)
 {
     if (finalFlag)
         *finalFlag = true;
-    if (deleteOnFinal)
-        delete this;
 }
 
 void CTestDialog::Notify(DuiLib::TNotifyUI& msg)
@@ -100,14 +98,6 @@ void CToolkitTest::SetUp()
     ASSERT_EQ(cairo_surface_write_to_png(px, (m_skin.Folder() + "px.png").c_str()), CAIRO_STATUS_SUCCESS);
     cairo_surface_destroy(px);
     DuiLib::CPaintManagerUI::SetResourcePath(m_skin.WFolder());
-}
-
-void CToolkitTest::TearDown()
-{
-    DuiLib::UITesting::ResumeSession();
-    DuiLib::UITesting::SetIdleHook(nullptr);
-    Drain();
-    DuiLib::UITesting::TakeQuit();
 }
 
 } // namespace rsxtest
