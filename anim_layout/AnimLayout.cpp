@@ -147,7 +147,7 @@ void AnimLayout::OnEffectDraw()
 
 } // namespace DuiLib
 
-void RegisterAnimLayout()
+void RegisterAnimLayout(DuiLib::CControlRegistry& registry)
 {
-    DuiLib::RegisterControlClass<DuiLib::AnimLayout>(L"AnimLayout", DuiLib::CLASSNAME_ANY_CASE);
+    DuiLib::RegisterControlClass<DuiLib::AnimLayout>(registry, L"AnimLayout", DuiLib::CLASSNAME_ANY_CASE);
 }

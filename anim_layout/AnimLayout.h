@@ -8,6 +8,7 @@
 // blended over what lies beneath it, and none of its children.
 #include "effects/WndEffect.h"
 #include "toolkit/UIContainer.h"
+#include "toolkit/UIControlRegistry.h"
 
 #include <cstdint>
 #include <memory>
@@ -88,6 +89,6 @@ private:
 
 } // namespace DuiLib
 
-// Registers AnimLayout with the control registry for the element "AnimLayout" in any case. Programs and
-// tools that build layouts naming it call this once at start, before building them.
-void RegisterAnimLayout();
+// Registers AnimLayout with `registry` for the element "AnimLayout" in any case. Programs and tools that
+// build layouts naming it call this once at start, with the registry they build from.
+void RegisterAnimLayout(DuiLib::CControlRegistry& registry);

@@ -9,6 +9,7 @@
 #include "platform/DescriptorLimit.h"
 #include "platform/Folders.h"
 #include "setup_window/SetupWindowRun.h"
+#include "toolkit/ToolkitContext.h"
 #include "toolkit/UIManager.h"
 
 #include <cstdio>
@@ -41,12 +42,14 @@ int main()
         return 1;
     }
     ApplyCarouselTestSettings();
+    // The windows, their messages and the control registry; it outlives every window and worker below.
+    DuiLib::CToolkitContext toolkit;
     _tagRunHooks hooks;
-    hooks.initToolkit = [](const std::wstring& skinFolder) {
+    hooks.initToolkit = [&toolkit](const std::wstring& skinFolder) {
         DuiLib::CPaintManagerUI::SetInstance(nullptr);
         DuiLib::CPaintManagerUI::SetResourcePath(skinFolder);
-        RegisterDownloadWindowControls();
-        RegisterAnimLayout();
+        RegisterDownloadWindowControls(toolkit.Controls());
+        RegisterAnimLayout(toolkit.Controls());
     };
     hooks.runSetupWindow = [] { RunSetupWindow(); };
     // The controller's threads post into the download window's object until the controller is gone.

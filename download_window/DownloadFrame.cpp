@@ -9,6 +9,7 @@
 #include "install_context/InstallPublic.h"
 #include "platform/Shell.h"
 #include "settings/LanguageTable.h"
+#include "toolkit/ToolkitContext.h"
 #include "window_common/MessageDialogs.h"
 #include "window_common/WindowFrame.h"
 #include "toolkit/UIControl.h"
@@ -176,7 +177,7 @@ LRESULT CDownloadFrame::OnCreate()
     postTarget_.store(m_hWnd);
     panel = FindPanel();
     if (panel)
-        panel->BuildPanel();
+        panel->BuildPanel(Toolkit().Controls());
     ApplyLanguage();
     SetTimer(m_hWnd, TIMER_FIRST_SLIDE, kFirstSlideMs);
     SetTimer(m_hWnd, TIMER_FETCH_MANIFEST, kFetchManifestMs);

@@ -29,11 +29,11 @@ void SetProgressValue(CControlUI* item, int value)
 
 } // namespace
 
-bool CDownloadUI::BuildPanel()
+bool CDownloadUI::BuildPanel(const CControlRegistry& controls)
 {
     if (GetCount() != 0)
         return false;
-    CDialogBuilder builder;
+    CDialogBuilder builder(controls);
     std::unique_ptr<CControlUI> root(builder.Create(L"Download_SubUI.xml"));
     if (!root)
         return false;
@@ -105,7 +105,7 @@ void CDownloadUI::SetStatusText(const std::wstring& text)
         SetItemText(GetPanelItem(ITEM_STATUS), text);
 }
 
-void RegisterDownloadWindowControls()
+void RegisterDownloadWindowControls(CControlRegistry& registry)
 {
-    RegisterControlClass<CDownloadUI>(L"DownloadCtrl", CLASSNAME_EXACT);
+    RegisterControlClass<CDownloadUI>(registry, L"DownloadCtrl", CLASSNAME_EXACT);
 }

@@ -5,6 +5,7 @@
 // panel computes nothing; it shows the controller's progress records as they are.
 #include "acquisition/DownloadTypes.h"
 #include "toolkit/UIContainer.h"
+#include "toolkit/UIControlRegistry.h"
 
 #include <string>
 
@@ -15,10 +16,11 @@ public:
     // How much the time-left item widens when it first shows an installation status.
     static constexpr int kStatusWidening = 100;
 
-    // Fills an empty panel once: builds "Download_SubUI.xml" (no callback, no paint manager), names its root
-    // "", sets "Downloading...", 0, "00:00:00", "0KB/s" and "0%", and adds it as the panel's child. False,
-    // adding nothing, when the sub-layout does not build or the panel is filled already. Window thread.
-    bool BuildPanel();
+    // Fills an empty panel once: builds "Download_SubUI.xml" from `controls` (no callback, no paint manager),
+    // names its root "", sets "Downloading...", 0, "00:00:00", "0KB/s" and "0%", and adds it as the panel's
+    // child. False, adding nothing, when the sub-layout does not build or the panel is filled already. Window
+    // thread.
+    bool BuildPanel(const DuiLib::CControlRegistry& controls);
     // Whether the sub-layout is in place (records and resets are ignored without it).
     bool HasSubLayout() const;
     // Shows one record: the bar and the percentage from `percent` (truncated), the status from `kind`, the
@@ -34,6 +36,6 @@ public:
     DuiLib::CControlUI* GetPanelItem(int index) const;
 };
 
-// Registers CDownloadUI with the control registry for the element "DownloadCtrl" (exact spelling).
-// Programs and tools that build the download window's layouts call this once at start.
-void RegisterDownloadWindowControls();
+// Registers CDownloadUI with `registry` for the element "DownloadCtrl" (exact spelling). Programs and tools
+// that build the download window's layouts call this once at start, with the registry they build from.
+void RegisterDownloadWindowControls(DuiLib::CControlRegistry& registry);

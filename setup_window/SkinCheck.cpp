@@ -194,7 +194,7 @@ bool FontFamilyInstalled(const std::string& family)
 
 class CSkinChecker {
 public:
-    explicit CSkinChecker(const fs::path& skin) : skin_(skin) {}
+    CSkinChecker(const fs::path& skin, const DuiLib::CControlRegistry& controls) : skin_(skin), controls_(controls) {}
 
     std::vector<_tagSkinFinding> Run()
     {
@@ -309,10 +309,10 @@ private:
         // A window layout builds with a paint manager; a sub-layout builds on its own.
         DuiLib::CPaintManagerUI manager;
         manager.Init(nullptr);
-        DuiLib::CDialogBuilder builder;
+        DuiLib::CDialogBuilder builder(controls_);
         std::vector<std::string> unknownAttributes;
         builder.CollectUnknownAttributes(&unknownAttributes);
-        DuiLib::CControlUI* root = builder.Create(Utf8ToWide(file), nullptr, nullptr, window ? &manager : nullptr);
+        std::unique_ptr<DuiLib::CControlUI> root = builder.Create(Utf8ToWide(file), nullptr, nullptr, window ? &manager : nullptr);
         if (!root) {
             Add(file, "the layout does not build: " + builder.GetLastErrorText());
             return;
@@ -321,9 +321,7 @@ private:
         for (const std::string& fault : unknownAttributes)
             Add(file, fault);
         if (window)
-            manager.AttachDialog(root);
-        else
-            delete root;
+            manager.AttachDialog(std::move(root));
         std::set<int> fontIds;
         for (pugi::xml_node font : top.children("Font")) {
             fontIds.insert(font.attribute("id").as_int(-1000));
@@ -456,17 +454,17 @@ private:
                 continue;
             DuiLib::CPaintManagerUI manager;
             manager.Init(nullptr);
-            DuiLib::CDialogBuilder builder;
+            DuiLib::CDialogBuilder builder(controls_);
             std::vector<std::string> reportedByCheckLayout;
             builder.CollectUnknownAttributes(&reportedByCheckLayout);
-            DuiLib::CControlUI* root = builder.Create(Utf8ToWide(rule.file), nullptr, nullptr, &manager);
+            std::unique_ptr<DuiLib::CControlUI> root = builder.Create(Utf8ToWide(rule.file), nullptr, nullptr, &manager);
             if (!root)
                 continue;
-            manager.AttachDialog(root);
+            manager.AttachDialog(std::move(root));
             // Panels the window shows later (the custom-install panel grows the window by its height) are
             // laid out as they will be shown.
             std::vector<DuiLib::CControlUI*> hidden;
-            root->FindControl(
+            manager.GetRoot()->FindControl(
                 [&hidden](DuiLib::CControlUI* c, void*) -> DuiLib::CControlUI* {
                     if (!c->IsVisible() && c->GetParent() && c->GetParent()->IsVisible())
                         hidden.push_back(c);
@@ -546,6 +544,7 @@ private:
     }
 
     fs::path skin_;
+    const DuiLib::CControlRegistry& controls_;
     std::vector<_tagSkinFinding> findings_;
     std::set<std::string> checkedImages_;
     std::map<std::string, std::map<std::string, std::string>> languages_;  // language code → catalogue
@@ -553,11 +552,11 @@ private:
 
 } // namespace
 
-std::vector<_tagSkinFinding> CheckSkin(const std::string& skinDir)
+std::vector<_tagSkinFinding> CheckSkin(const std::string& skinDir, const DuiLib::CControlRegistry& controls)
 {
     std::error_code ec;
     fs::path skin = fs::weakly_canonical(skinDir, ec);
     if (ec)
         skin = skinDir;
-    return CSkinChecker(skin).Run();
+    return CSkinChecker(skin, controls).Run();
 }

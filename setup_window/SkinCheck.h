@@ -1,6 +1,8 @@
 #pragma once
 // The publisher's check of a skin folder before shipping: layouts, named controls, images, fonts and
 // translation catalogues.
+#include "toolkit/UIControlRegistry.h"
+
 #include <string>
 #include <vector>
 
@@ -21,7 +23,7 @@ struct _tagSkinFinding {
 //    a message id fits its control's box, wrapped where the control wraps, and the licence line placed at
 //    run time ends inside the window: a finding names the language, the control and the overflow in pixels.
 // Returns the findings in a stable order; empty when the skin is fine. Uses the window toolkit's layout
-// builder without a window, so it sets the toolkit's resource path to `skinDir`; layouts build from the
-// control registry, so the controls of the windows above this library must be registered first (a layout
+// builder without a window, so it sets the toolkit's resource path to `skinDir`; layouts build from
+// `controls`, so the controls of the windows above this library must be registered in it first (a layout
 // naming an unregistered element is reported as not building).
-std::vector<_tagSkinFinding> CheckSkin(const std::string& skinDir);
+std::vector<_tagSkinFinding> CheckSkin(const std::string& skinDir, const DuiLib::CControlRegistry& controls);

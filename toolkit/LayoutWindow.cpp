@@ -1,5 +1,6 @@
 #include "toolkit/LayoutWindow.h"
 
+#include "toolkit/ToolkitContext.h"
 #include "toolkit/UIDlgBuilder.h"
 
 namespace DuiLib {
@@ -15,13 +16,13 @@ LRESULT CLayoutWindow::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
     if (uMsg == WM_CREATE) {
         pm.Init(m_hWnd);
-        CDialogBuilder builder;
-        CControlUI* root = builder.Create(m_layout, nullptr, nullptr, &pm);
+        CDialogBuilder builder(Toolkit().Controls());
+        std::unique_ptr<CControlUI> root = builder.Create(m_layout, nullptr, nullptr, &pm);
         if (!root) {
             m_buildError = builder.GetLastErrorText();
             return -1;
         }
-        pm.AttachDialog(root);
+        pm.AttachDialog(std::move(root));
         return 0;
     }
     LRESULT r = 0;

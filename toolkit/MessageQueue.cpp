@@ -1,6 +1,9 @@
 // The message queue with its timers, and the loops that take messages from it: posted messages first, then
-// due timers, then paints, then input from the native windows.
+// due timers, then paints, then input from the native windows. The loops and the posting services work on
+// the current toolkit context's queue.
 #include "toolkit/MessageQueue.h"
+
+#include "toolkit/ToolkitContext.h"
 
 #include "toolkit/WindowSystem.h"
 
@@ -10,12 +13,6 @@
 namespace DuiLib {
 
 // ---- CMessageQueue --------------------------------------------------------------------------------------
-
-CMessageQueue& CMessageQueue::Instance()
-{
-    static CMessageQueue queue;
-    return queue;
-}
 
 DWORD CMessageQueue::TickCount()
 {
@@ -143,18 +140,14 @@ void CMessageQueue::WaitForWork(int maxWaitMs)
 
 namespace {
 
-// What only the user-interface thread touches.
-struct _tagLoopState {
-    std::function<void()> idleHook;
-    bool inIdle = false;
-    bool quitSeen = false;
-    int quitCode = 0;
-};
+CMessageQueue& Queue()
+{
+    return CToolkitContext::Current().Queue();
+}
 
 _tagLoopState& LoopState()
 {
-    static _tagLoopState state;
-    return state;
+    return CToolkitContext::Current().Loop();
 }
 
 // Posted messages first, then what the window system delivered meanwhile (input, the end of the session), and
@@ -163,7 +156,7 @@ _tagLoopState& LoopState()
 // wait for ever.
 bool TakeNext(MSG* msg)
 {
-    CMessageQueue& queue = CMessageQueue::Instance();
+    CMessageQueue& queue = Queue();
     if (queue.TakePosted(msg))
         return true;
     WindowSystem::PollNativeEvents();
@@ -186,22 +179,22 @@ bool RunIdleHook()
 
 bool PostMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
-    return CMessageQueue::Instance().Post(hWnd, uMsg, wParam, lParam);
+    return Queue().Post(hWnd, uMsg, wParam, lParam);
 }
 
 void PostQuitMessage(int exitCode)
 {
-    CMessageQueue::Instance().PostQuit(exitCode);
+    Queue().PostQuit(exitCode);
 }
 
 UINT_PTR SetTimer(HWND hWnd, UINT_PTR id, UINT elapse, void*)
 {
-    return CMessageQueue::Instance().SetTimer(hWnd, id, elapse) ? id : 0;
+    return Queue().SetTimer(hWnd, id, elapse) ? id : 0;
 }
 
 bool KillTimer(HWND hWnd, UINT_PTR id)
 {
-    return CMessageQueue::Instance().KillTimer(hWnd, id);
+    return Queue().KillTimer(hWnd, id);
 }
 
 bool GetMessage(MSG* msg)
@@ -211,7 +204,7 @@ bool GetMessage(MSG* msg)
             return msg->message != WM_QUIT;
         if (RunIdleHook() && TakeNext(msg))
             return msg->message != WM_QUIT;
-        CMessageQueue::Instance().WaitForWork(WindowSystem::NativePollIntervalMs());
+        Queue().WaitForWork(WindowSystem::NativePollIntervalMs());
     }
 }
 
@@ -222,13 +215,13 @@ bool PeekMessageWait(MSG* msg, int waitMs)
     if (TakeNext(msg))
         return true;
     if (waitMs > 0)
-        CMessageQueue::Instance().WaitForWork(waitMs);
+        Queue().WaitForWork(waitMs);
     return TakeNext(msg);
 }
 
 bool PostInput(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
-    return CMessageQueue::Instance().Post(hWnd, uMsg, wParam, lParam);
+    return Queue().Post(hWnd, uMsg, wParam, lParam);
 }
 
 void SetIdleHook(std::function<void()> hook)

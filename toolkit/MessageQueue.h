@@ -1,12 +1,14 @@
 #pragma once
 // Internal: the queue of posted messages shared by every window of the user-interface thread, and the
 // windows' timers. It is the only state that threads other than the user-interface thread reach: one lock
-// guards all of it. The window table (WindowTable.cpp) tell it which handles may receive messages.
+// guards all of it. The window table (WindowTable.cpp) tells it which handles may receive messages. The
+// toolkit's context (ToolkitContext.h) owns the queue.
 #include "toolkit/UIDefs.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <unordered_set>
 #include <vector>
@@ -17,8 +19,9 @@ class CMessageQueue {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // The process-wide queue.
-    static CMessageQueue& Instance();
+    CMessageQueue() = default;
+    CMessageQueue(const CMessageQueue&) = delete;
+    CMessageQueue& operator=(const CMessageQueue&) = delete;
 
     // Lets the handle receive posted messages and timers (a window is born); any thread.
     void OpenWindow(HWND hWnd);
@@ -57,7 +60,6 @@ private:
         UINT elapse;
         Clock::time_point due;
     };
-    CMessageQueue() = default;
     void PostLocked(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
     std::mutex lock_;
@@ -65,6 +67,14 @@ private:
     std::deque<MSG> posted_;
     std::unordered_set<HWND> open_;
     std::vector<_tagTimer> timers_;
+};
+
+// What only the user-interface thread's loops touch: the idle hook and the last WM_QUIT a test loop took.
+struct _tagLoopState {
+    std::function<void()> idleHook;
+    bool inIdle = false;
+    bool quitSeen = false;
+    int quitCode = 0;
 };
 
 } // namespace DuiLib

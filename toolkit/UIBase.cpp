@@ -1,6 +1,7 @@
 // CWindowWnd: creation, modal loops, closing and the final message.
 #include "toolkit/UIBase.h"
 
+#include "toolkit/ToolkitContext.h"
 #include "toolkit/UIManager.h"
 #include "toolkit/WindowSystem.h"
 #include "toolkit/backend/SdlBackend.h"
@@ -37,6 +38,7 @@ HWND CWindowWnd::Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD 
     if (m_hWnd && IsWindow(m_hWnd))
         return nullptr;
     LPCTSTR cls = GetWindowClassName();
+    m_pToolkit = &CToolkitContext::Current();
     RECT rc{x, y, x + (cx > 0 ? cx : 0), y + (cy > 0 ? cy : 0)};
     HWND hWnd = WindowSystem::RegisterWindow(this, hwndParent, cls ? cls : L"", pstrName ? pstrName : L"",
                                              dwStyle, dwExStyle, rc);

@@ -9,6 +9,8 @@
 
 namespace DuiLib {
 
+class CToolkitContext;
+
 class CWindowWnd {
 public:
     CWindowWnd();
@@ -18,6 +20,9 @@ public:
 
     HWND GetHWND() const { return m_hWnd; }
     operator HWND() const { return m_hWnd; }
+    // The toolkit context the window was created in (the current one when Create ran): its control registry
+    // is the one the window's layouts are built from. Only from Create on; window thread.
+    CToolkitContext& Toolkit() const { return *m_pToolkit; }
 
     // Creates the window (hidden unless the style holds WS_VISIBLE), sends WM_CREATE and then WM_SIZE.
     // Returns null when the native window cannot be made or WM_CREATE answers -1.
@@ -60,6 +65,9 @@ protected:
 
     HWND m_hWnd = nullptr;
     UINT m_nModalResult = IDCANCEL;
+
+private:
+    CToolkitContext* m_pToolkit = nullptr;
 };
 
 } // namespace DuiLib

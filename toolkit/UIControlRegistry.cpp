@@ -43,12 +43,6 @@ CControlRegistry::CControlRegistry()
 {
 }
 
-CControlRegistry& CControlRegistry::Instance()
-{
-    static CControlRegistry registry;
-    return registry;
-}
-
 void CControlRegistry::Register(const std::wstring& name, E_CLASS_NAME_RULE rule, ControlFactory factory)
 {
     if (name.empty() || !factory)

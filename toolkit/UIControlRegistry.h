@@ -1,9 +1,10 @@
 #pragma once
 // The control classes that layouts may name: each is an element name, the rule by which a layout's spelling
-// must match it, and a factory. The toolkit's own controls are registered from the registry's first use.
-// Libraries above the toolkit register theirs through an explicit call at program start
-// (RegisterDownloadWindowControls, RegisterAnimLayout): a registering static object in a static library is
-// dropped by the linker when nothing else refers to its file.
+// must match it, and a factory. A registry holds the toolkit's own controls from the start; the toolkit's
+// context (ToolkitContext.h) owns the program's registry. Libraries above the toolkit register theirs into it
+// through an explicit call at program start (RegisterDownloadWindowControls, RegisterAnimLayout): a
+// registering static object in a static library is dropped by the linker when nothing else refers to its
+// file.
 #include "toolkit/UIControl.h"
 
 #include <functional>
@@ -30,9 +31,8 @@ struct _tagControlClass {
 
 class CControlRegistry {
 public:
-    // The process-wide registry. Thread-safe; the toolkit's controls are in it from the first call on.
-    static CControlRegistry& Instance();
-
+    // A registry of the toolkit's own controls. Every operation is thread-safe.
+    CControlRegistry();
     CControlRegistry(const CControlRegistry&) = delete;
     CControlRegistry& operator=(const CControlRegistry&) = delete;
 
@@ -53,8 +53,6 @@ private:
         _tagControlClass cls;
         ControlFactory factory;
     };
-    CControlRegistry();
-
     mutable std::mutex lock_;
     std::vector<_tagRegistration> registrations_;
 };
@@ -66,11 +64,11 @@ ControlFactory ControlFactoryOf()
     return [] { return std::unique_ptr<CControlUI>(std::make_unique<TControl>()); };
 }
 
-// Registers control class `TControl` under `name`.
+// Registers control class `TControl` under `name` in `registry`.
 template <class TControl>
-void RegisterControlClass(const std::wstring& name, E_CLASS_NAME_RULE rule = CLASSNAME_EXACT)
+void RegisterControlClass(CControlRegistry& registry, const std::wstring& name, E_CLASS_NAME_RULE rule = CLASSNAME_EXACT)
 {
-    CControlRegistry::Instance().Register(name, rule, ControlFactoryOf<TControl>());
+    registry.Register(name, rule, ControlFactoryOf<TControl>());
 }
 
 } // namespace DuiLib

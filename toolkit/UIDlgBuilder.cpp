@@ -2,8 +2,10 @@
 #include "toolkit/UIDlgBuilder.h"
 
 #include "common/TextHelpers.h"
+#include "toolkit/UIAttributes.h"
 #include "toolkit/UIContainer.h"
 #include "toolkit/UIControlRegistry.h"
+#include "toolkit/UIManager.h"
 #include "platform/RegularFile.h"
 
 #include <pugixml.hpp>
@@ -19,10 +21,34 @@ std::wstring Wide(const char* text)
     return Utf8ToWide(text ? text : "");
 }
 
+// Applies the element's attributes through its table to `target` (null: only checks them). An attribute the
+// table lacks fails the build, or is listed in `unknown` when a check tool collects them.
+template <class TTarget>
+bool ApplyAttributes(const pugi::xml_node& node, const TAttributeTable<TTarget>& table, TTarget* target,
+                     std::string& error, std::vector<std::string>* unknown)
+{
+    for (pugi::xml_attribute attr = node.first_attribute(); attr; attr = attr.next_attribute()) {
+        if (const auto* set = table.Find(Wide(attr.name()))) {
+            if (target)
+                (*set)(*target, Wide(attr.value()));
+            continue;
+        }
+        std::string fault = "unknown attribute " + std::string(attr.name()) + " of <" + node.name() + ">";
+        if (!unknown) {
+            error = fault;
+            return false;
+        }
+        std::string name = node.attribute("name").as_string();
+        unknown->push_back(name.empty() ? fault : fault + " \"" + name + "\"");
+    }
+    return true;
+}
+
 class CLayoutParser {
 public:
-    CLayoutParser(IDialogBuilderCallback* callback, std::string& error, std::vector<std::string>* unknownAttributes)
-        : m_callback(callback), m_error(error), m_unknownAttributes(unknownAttributes)
+    CLayoutParser(const CControlRegistry& controls, IDialogBuilderCallback* callback, std::string& error,
+                  std::vector<std::string>* unknownAttributes)
+        : m_controls(controls), m_callback(callback), m_error(error), m_unknownAttributes(unknownAttributes)
     {
     }
 
@@ -38,7 +64,7 @@ public:
         std::wstring name = Wide(node.name());
         std::unique_ptr<CControlUI> owner(m_callback ? m_callback->CreateControl(name.c_str()) : nullptr);
         if (!owner)
-            owner = CControlRegistry::Instance().Create(name);
+            owner = m_controls.Create(name);
         if (!owner) {
             m_error = "unknown element <" + std::string(node.name()) + ">";
             return nullptr;
@@ -60,56 +86,17 @@ public:
                 return nullptr;
             }
         }
-        for (pugi::xml_attribute attr = node.first_attribute(); attr; attr = attr.next_attribute()) {
-            if (control->SetAttribute(Wide(attr.name()), Wide(attr.value())))
-                continue;
-            std::string fault = "unknown attribute " + std::string(attr.name()) + " of <" + node.name() + ">";
-            if (!m_unknownAttributes) {
-                m_error = fault;
-                return nullptr;
-            }
-            std::string name = node.attribute("name").as_string();
-            m_unknownAttributes->push_back(name.empty() ? fault : fault + " \"" + name + "\"");
-        }
+        if (!ApplyAttributes(node, control->GetAttributes(), control, m_error, m_unknownAttributes))
+            return nullptr;
         return owner;
     }
 
 private:
+    const CControlRegistry& m_controls;
     IDialogBuilderCallback* m_callback;
     std::string& m_error;
     std::vector<std::string>* m_unknownAttributes;
 };
-
-void ApplyWindowAttributes(const pugi::xml_node& window, CPaintManagerUI* pm)
-{
-    for (pugi::xml_attribute attr = window.first_attribute(); attr; attr = attr.next_attribute()) {
-        std::string name = attr.name();
-        std::wstring value = Wide(attr.value());
-        RECT rc = ParseRect(value);
-        if (name == "size")
-            pm->SetInitSize(rc.left, rc.top);
-        else if (name == "caption")
-            pm->SetCaptionRect(rc);
-        else if (name == "roundcorner")
-            pm->SetRoundCorner(rc.left, rc.top);
-        else if (name == "mininfo")
-            pm->SetMinInfo(rc.left, rc.top);
-        else if (name == "defaultfontcolor")
-            pm->SetDefaultFontColor(ParseColor(value));
-        else if (name == "disabledfontcolor")
-            pm->SetDefaultDisabledColor(ParseColor(value));
-        else if (name == "focuscolor")
-            pm->SetFocusRingColor(ParseColor(value));
-    }
-}
-
-void AddFont(const pugi::xml_node& font, CPaintManagerUI* pm)
-{
-    pm->AddFont(font.attribute("id").as_int(0), Wide(font.attribute("name").as_string("DejaVu Sans")),
-                font.attribute("size").as_int(12), font.attribute("bold").as_bool(false),
-                font.attribute("underline").as_bool(false), font.attribute("italic").as_bool(false),
-                font.attribute("default").as_bool(false));
-}
 
 bool IsSafeLayoutName(const std::wstring& name)
 {
@@ -118,8 +105,8 @@ bool IsSafeLayoutName(const std::wstring& name)
 
 } // namespace
 
-CControlUI* CDialogBuilder::Create(const std::wstring& xml, LPCTSTR, IDialogBuilderCallback* pCallback,
-                                   CPaintManagerUI* pManager, CControlUI* pParent)
+std::unique_ptr<CControlUI> CDialogBuilder::Create(const std::wstring& xml, LPCTSTR, IDialogBuilderCallback* pCallback,
+                                                   CPaintManagerUI* pManager)
 {
     m_sError.clear();
     pugi::xml_document doc;
@@ -150,16 +137,24 @@ CControlUI* CDialogBuilder::Create(const std::wstring& xml, LPCTSTR, IDialogBuil
     pugi::xml_node top = doc.document_element();
     pugi::xml_node controlNode = top;
     if (std::string(top.name()) == "Window") {
-        if (pManager)
-            ApplyWindowAttributes(top, pManager);
+        if (!ApplyAttributes(top, WindowAttributes(), pManager, m_sError, m_pUnknownAttributes)) {
+            m_sError = source + ": " + m_sError;
+            return nullptr;
+        }
         controlNode = pugi::xml_node();
         for (pugi::xml_node child = top.first_child(); child; child = child.next_sibling()) {
             if (child.type() != pugi::node_element)
                 continue;
             std::string name = child.name();
             if (name == "Font") {
+                _tagFontSpec font;
+                if (!ApplyAttributes(child, FontAttributes(), &font, m_sError, m_pUnknownAttributes)) {
+                    m_sError = source + ": " + m_sError;
+                    return nullptr;
+                }
                 if (pManager)
-                    AddFont(child, pManager);
+                    pManager->AddFont(font.id, font.name, font.size, font.bold, font.underline, font.italic,
+                                      font.isDefault);
             } else if (!controlNode) {
                 controlNode = child;
             } else {
@@ -172,22 +167,26 @@ CControlUI* CDialogBuilder::Create(const std::wstring& xml, LPCTSTR, IDialogBuil
             return nullptr;
         }
     }
-    CLayoutParser parser(pCallback, m_sError, m_pUnknownAttributes);
+    CLayoutParser parser(m_controls, pCallback, m_sError, m_pUnknownAttributes);
     std::unique_ptr<CControlUI> root = parser.Parse(controlNode);
     if (!root) {
         m_sError = source + ": " + m_sError;
         return nullptr;
     }
-    if (pParent) {
-        auto* container = static_cast<CContainerUI*>(pParent->GetInterface(L"Container"));
-        CControlUI* held = root.get();
-        if (!container || !container->Add(std::move(root))) {
-            m_sError = source + ": the parent cannot hold the layout";
-            return nullptr;
-        }
-        return held;
+    return root;
+}
+
+CControlUI* CDialogBuilder::CreateInto(CContainerUI& parent, const std::wstring& xml, IDialogBuilderCallback* pCallback)
+{
+    std::unique_ptr<CControlUI> root = Create(xml, nullptr, pCallback);
+    if (!root)
+        return nullptr;
+    CControlUI* held = root.get();
+    if (!parent.Add(std::move(root))) {
+        m_sError = "the parent cannot hold the layout";
+        return nullptr;
     }
-    return root.release();
+    return held;
 }
 
 } // namespace DuiLib

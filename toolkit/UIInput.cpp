@@ -69,7 +69,7 @@ WORD HeldModifiers()
 
 bool CPaintManagerUI::SetNextTabControl(bool bForward)
 {
-    std::vector<CControlUI*> stops = TabStops(m_pRoot);
+    std::vector<CControlUI*> stops = TabStops(m_root.get());
     if (stops.empty())
         return false;
     auto at = std::find(stops.begin(), stops.end(), m_pFocus);
@@ -91,7 +91,7 @@ void CPaintManagerUI::PaintFocusRing(HDC hDC)
     if (!m_bFocusRing || !m_pFocus || m_pFocus->ShowsOwnFocus())
         return;
     // Only a focus the user can reach again with Tab is shown (not one inside a hidden panel).
-    std::vector<CControlUI*> stops = TabStops(m_pRoot);
+    std::vector<CControlUI*> stops = TabStops(m_root.get());
     if (std::find(stops.begin(), stops.end(), m_pFocus) == stops.end())
         return;
     RECT rc = m_pFocus->GetPos();

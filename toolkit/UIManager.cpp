@@ -69,9 +69,9 @@ CPaintManagerUI::~CPaintManagerUI()
     for (auto& t : m_timers)
         ::DuiLib::KillTimer(m_hWndPaint, t.key);
     m_timers.clear();
-    CControlUI* root = m_pRoot;
-    m_pRoot = nullptr;
-    delete root;
+    // The tree is taken out first: controls going away ask the manager for its root.
+    std::unique_ptr<CControlUI> root = std::move(m_root);
+    root.reset();
     if (m_hWndPaint && WindowSystem::GetPainter(m_hWndPaint) == this)
         WindowSystem::SetPainter(m_hWndPaint, nullptr);
     for (auto& [name, image] : m_images)
@@ -160,23 +160,22 @@ SIZE CPaintManagerUI::GetClientSize() const
 void CPaintManagerUI::SetInitSize(int cx, int cy)
 {
     m_szInitWindowSize = SIZE{cx, cy};
-    if (!m_pRoot && m_hWndPaint && cx > 0 && cy > 0)
+    if (!m_root && m_hWndPaint && cx > 0 && cy > 0)
         SetWindowPos(m_hWndPaint, nullptr, 0, 0, cx, cy, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
 }
 
 // ---- Controls -------------------------------------------------------------------------------------------
 
-bool CPaintManagerUI::AttachDialog(CControlUI* root)
+bool CPaintManagerUI::AttachDialog(std::unique_ptr<CControlUI> root)
 {
     if (!root)
         return false;
     SetPopup(nullptr);
     m_pFocus = m_pEventHover = m_pEventClick = nullptr;
-    CControlUI* old = m_pRoot;
-    m_pRoot = nullptr;
-    delete old;
-    m_pRoot = root;
-    root->SetManager(this, nullptr, true);
+    std::unique_ptr<CControlUI> old = std::move(m_root);
+    old.reset();
+    m_root = std::move(root);
+    m_root->SetManager(this, nullptr, true);
     NeedUpdate();
     return true;
 }
@@ -211,12 +210,12 @@ void CPaintManagerUI::ReapObjects(CControlUI* pControl)
 
 CControlUI* CPaintManagerUI::FindControl(const std::wstring& name) const
 {
-    return FindSubControlByName(m_pRoot, name);
+    return FindSubControlByName(m_root.get(), name);
 }
 
 CControlUI* CPaintManagerUI::FindControl(POINT pt) const
 {
-    return FindSubControlByPoint(m_pRoot, pt);
+    return FindSubControlByPoint(m_root.get(), pt);
 }
 
 CControlUI* CPaintManagerUI::FindSubControlByName(CControlUI* parent, const std::wstring& name) const
@@ -250,13 +249,13 @@ void CPaintManagerUI::Invalidate(const RECT&)
 
 void CPaintManagerUI::UpdateLayout()
 {
-    if (!m_pRoot)
+    if (!m_root)
         return;
     SIZE size = GetClientSize();
     RECT client{0, 0, size.cx, size.cy};
-    if (m_bUpdateNeeded || !(m_pRoot->GetPos() == client)) {
+    if (m_bUpdateNeeded || !(m_root->GetPos() == client)) {
         m_bUpdateNeeded = false;
-        m_pRoot->SetPos(client, false);
+        m_root->SetPos(client, false);
     }
 }
 
@@ -594,7 +593,7 @@ cairo_surface_t* CPaintManagerUI::PaintNow(const RECT& rc)
     RECT client{0, 0, size.cx, size.cy}, area;
     BYTE* pixels = nullptr;
     int stride = 0;
-    if (m_bUpdateNeeded || (m_pRoot && !(m_pRoot->GetPos() == client)) || !BackBufferFits(size, pixels, stride))
+    if (m_bUpdateNeeded || (m_root && !(m_root->GetPos() == client)) || !BackBufferFits(size, pixels, stride))
         return PaintNow();
     if (!IntersectRect(&area, &rc, &client))
         return m_backBuffer;
@@ -612,8 +611,8 @@ void CPaintManagerUI::PaintInto(const RECT& rc)
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    if (m_pRoot)
-        m_pRoot->DoPaint(cr, rc);
+    if (m_root)
+        m_root->DoPaint(cr, rc);
     PaintFocusRing(cr);
     if (m_pPopup)
         m_pPopup->PaintPopup(cr);

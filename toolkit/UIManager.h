@@ -120,9 +120,9 @@ public:
     void SetMinInfo(int cx, int cy) { m_szMinWindow = SIZE{cx, cy}; }
 
     // ---- Controls ---------------------------------------------------------------------------------------
-    // Makes `root` the manager's tree (the manager owns it and deletes the previous one); false for null.
-    bool AttachDialog(CControlUI* root);
-    CControlUI* GetRoot() const { return m_pRoot; }
+    // Makes `root` the manager's tree (the manager takes it and deletes the previous one); false for null.
+    bool AttachDialog(std::unique_ptr<CControlUI> root);
+    CControlUI* GetRoot() const { return m_root.get(); }
     // Called by controls that join the tree: registers their name for FindControl.
     bool InitControls(CControlUI* pControl, CControlUI* pParent = nullptr);
     // Called by controls that leave the tree (or are destroyed): forgets them everywhere.
@@ -228,7 +228,7 @@ private:
     void PaintInto(const RECT& rc);
 
     HWND m_hWndPaint = nullptr;
-    CControlUI* m_pRoot = nullptr;
+    std::unique_ptr<CControlUI> m_root;
     CControlUI* m_pFocus = nullptr;
     CControlUI* m_pEventHover = nullptr;
     CControlUI* m_pEventClick = nullptr;

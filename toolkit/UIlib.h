@@ -1,6 +1,7 @@
 #pragma once
 // The whole toolkit in one include.
 #include "toolkit/LayoutWindow.h"
+#include "toolkit/ToolkitContext.h"
 #include "toolkit/UIBase.h"
 #include "toolkit/UIButton.h"
 #include "toolkit/UICombo.h"

@@ -1,6 +1,7 @@
 // WindowImplBase: the ready-made skinned dialog window.
 #include "toolkit/WindowImplBase.h"
 
+#include "toolkit/ToolkitContext.h"
 #include "toolkit/UIControl.h"
 #include "toolkit/WindowFrameRules.h"
 
@@ -81,11 +82,11 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, bool& bHandled)
     std::wstring folder = GetSkinFolder();
     if (!folder.empty())
         CPaintManagerUI::SetResourcePath(CPaintManagerUI::GetInstancePath() + folder);
-    CDialogBuilder builder;
-    CControlUI* root = builder.Create(GetSkinFile(), nullptr, this, &m_PaintManager);
+    CDialogBuilder builder(Toolkit().Controls());
+    std::unique_ptr<CControlUI> root = builder.Create(GetSkinFile(), nullptr, this, &m_PaintManager);
     if (!root)
         return -1;
-    m_PaintManager.AttachDialog(root);
+    m_PaintManager.AttachDialog(std::move(root));
     m_PaintManager.AddNotifier(this);
     InitWindow();
     return 0;

@@ -161,7 +161,7 @@ bool DestroyWindow(HWND hWnd)
     rec = Find(hWnd);
     if (!rec)
         return true;
-    CMessageQueue::Instance().CloseWindow(hWnd);
+    s.queue.CloseWindow(hWnd);
     void* native = rec->native;
     CWindowWnd* wnd = rec->wnd;
     HWND owner = rec->owner;
@@ -233,7 +233,7 @@ bool EnableWindow(HWND hWnd, bool bEnable)
         rec->enabled = bEnable;
         SendMessage(hWnd, WM_ENABLE, bEnable ? 1 : 0, 0);
         if (_tagWindowRecord* still = Find(hWnd))
-            SendEndSessionWhenEnabled(hWnd, *still);
+            Table().SendEndSessionWhenEnabled(hWnd, *still);
     }
     return wasDisabled;
 }

@@ -2,6 +2,7 @@
 // them, and the translation of the backend's events into queued messages.
 #include "toolkit/WindowTable.h"
 
+#include "toolkit/ToolkitContext.h"
 #include "toolkit/UIBase.h"
 #include "toolkit/UIManager.h"
 #include "toolkit/backend/SdlBackend.h"
@@ -13,10 +14,23 @@
 namespace DuiLib {
 namespace WindowTable {
 
+_tagWindowRecord* _tagWindowTable::Find(HWND hWnd)
+{
+    auto it = records.find(IdOf(hWnd));
+    return it == records.end() ? nullptr : &it->second;
+}
+
+void _tagWindowTable::SendEndSessionWhenEnabled(HWND hWnd, _tagWindowRecord& rec)
+{
+    if (!sessionEnding || rec.endSessionSent || !rec.enabled || rec.destroying)
+        return;
+    rec.endSessionSent = true;
+    queue.Post(hWnd, WM_ENDSESSION, 1, 0);
+}
+
 _tagWindowTable& Table()
 {
-    static _tagWindowTable table;
-    return table;
+    return CToolkitContext::Current().Windows();
 }
 
 std::uintptr_t IdOf(HWND hWnd)
@@ -31,9 +45,7 @@ HWND HandleOf(std::uintptr_t id)
 
 _tagWindowRecord* Find(HWND hWnd)
 {
-    auto& windows = Table().records;
-    auto it = windows.find(IdOf(hWnd));
-    return it == windows.end() ? nullptr : &it->second;
+    return Table().Find(hWnd);
 }
 
 void MarkInvalid(_tagWindowRecord& rec, const RECT* rc)
@@ -63,14 +75,6 @@ bool IsInputMessage(UINT msg)
     return (msg >= WM_KEYDOWN && msg <= 0x0109) || (msg >= WM_MOUSEMOVE && msg <= 0x020E) || msg == WM_MOUSELEAVE;
 }
 
-void SendEndSessionWhenEnabled(HWND hWnd, _tagWindowRecord& rec)
-{
-    if (!Table().sessionEnding || rec.endSessionSent || !rec.enabled || rec.destroying)
-        return;
-    rec.endSessionSent = true;
-    CMessageQueue::Instance().Post(hWnd, WM_ENDSESSION, 1, 0);
-}
-
 } // namespace WindowTable
 
 using namespace WindowTable;
@@ -88,7 +92,8 @@ void OnBackendEvent(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
         WindowSystem::EndSession();
         return;
     }
-    _tagWindowRecord* rec = Find(hWnd);
+    _tagWindowTable& table = Table();
+    _tagWindowRecord* rec = table.Find(hWnd);
     if (!rec)
         return;
     // A window disabled by a modal loop takes no input, and the desktop's close request is input: closing
@@ -110,7 +115,7 @@ void OnBackendEvent(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
             MarkInvalid(*rec);
         lParam = MAKELPARAM(rec->rect.right - rec->rect.left, rec->rect.bottom - rec->rect.top);
     }
-    CMessageQueue::Instance().Post(hWnd, msg, wParam, lParam);
+    table.queue.Post(hWnd, msg, wParam, lParam);
 }
 
 LRESULT HitTest(HWND hWnd, int x, int y)
@@ -145,35 +150,32 @@ HWND RegisterWindow(CWindowWnd* wnd, HWND owner, const std::wstring& className, 
     rec.exStyle = exStyle;
     rec.rect = rc;
     rec.restoreRect = rc;
-    CMessageQueue::Instance().OpenWindow(HandleOf(id));
-    SendEndSessionWhenEnabled(HandleOf(id), rec);
+    s.queue.OpenWindow(HandleOf(id));
+    s.SendEndSessionWhenEnabled(HandleOf(id), rec);
     return HandleOf(id);
 }
 
-namespace {
-int g_failNativeCreations = 0;
-} // namespace
-
 void FailNativeCreations(int count)
 {
-    g_failNativeCreations = count;
+    Table().failNativeCreations = count;
 }
 
 bool CreateNative(HWND hWnd)
 {
-    _tagWindowRecord* rec = Find(hWnd);
+    _tagWindowTable& table = Table();
+    _tagWindowRecord* rec = table.Find(hWnd);
     if (!rec)
         return false;
     Backend::SetHitTestHandler(HitTest);
-    _tagWindowRecord* owner = Find(rec->owner);
-    if (g_failNativeCreations > 0)
-        --g_failNativeCreations;
+    _tagWindowRecord* owner = table.Find(rec->owner);
+    if (table.failNativeCreations > 0)
+        --table.failNativeCreations;
     else
         rec->native = Backend::CreateNativeWindow(hWnd, rec->title, rec->rect, owner ? owner->native : nullptr);
     if (rec->native)
         return true;
-    CMessageQueue::Instance().CloseWindow(hWnd);
-    Table().records.erase(IdOf(hWnd));
+    table.queue.CloseWindow(hWnd);
+    table.records.erase(IdOf(hWnd));
     return false;
 }
 
@@ -204,25 +206,17 @@ CPaintManagerUI* GetPainter(HWND hWnd)
     return rec ? rec->painter : nullptr;
 }
 
-
-namespace {
-std::function<void(HWND, cairo_surface_t*)>& PresentHook()
-{
-    static std::function<void(HWND, cairo_surface_t*)> hook;
-    return hook;
-}
-} // namespace
-
 void Present(HWND hWnd, cairo_surface_t* surface)
 {
-    _tagWindowRecord* rec = Find(hWnd);
+    _tagWindowTable& table = Table();
+    _tagWindowRecord* rec = table.Find(hWnd);
     if (!rec || !rec->native || !surface || !rec->visible)
         return;
     cairo_surface_flush(surface);
     Backend::Present(rec->native, cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),
                      cairo_image_surface_get_height(surface), cairo_image_surface_get_stride(surface));
-    if (PresentHook())
-        PresentHook()(hWnd, surface);
+    if (table.presentHook)
+        table.presentHook(hWnd, surface);
 }
 
 BYTE* WindowPixels(HWND hWnd, int width, int height, int* stride)
@@ -233,7 +227,7 @@ BYTE* WindowPixels(HWND hWnd, int width, int height, int* stride)
 
 void SetPresentHook(std::function<void(HWND, cairo_surface_t*)> hook)
 {
-    PresentHook() = std::move(hook);
+    Table().presentHook = std::move(hook);
 }
 
 bool GetPaintRect(HWND hWnd, RECT* rc)
@@ -253,9 +247,10 @@ void Validate(HWND hWnd)
 
 void EndSession()
 {
-    Table().sessionEnding = true;
-    for (auto& [id, rec] : Table().records)
-        SendEndSessionWhenEnabled(HandleOf(id), rec);
+    _tagWindowTable& table = Table();
+    table.sessionEnding = true;
+    for (auto& [id, rec] : table.records)
+        table.SendEndSessionWhenEnabled(HandleOf(id), rec);
 }
 
 void ResumeSession()
@@ -270,14 +265,15 @@ LRESULT NativeHitTest(HWND hWnd, int screenX, int screenY)
 
 bool TakePaint(MSG* msg)
 {
-    for (auto& [id, rec] : Table().records) {
+    _tagWindowTable& table = Table();
+    for (auto& [id, rec] : table.records) {
         if (rec.invalid && rec.visible && !rec.iconic && !rec.destroying && rec.wnd) {
             // A window that sets a short timer while it is made (to finish its layout once it is laid out)
             // would otherwise show a first frame that the timer changes a few milliseconds later. Its first
             // paint waits for such timers, at most kFirstFrameGrace after the window was shown.
             const auto deadline = rec.shownAt + kFirstFrameGrace;
             if (!rec.painted && CMessageQueue::Clock::now() < deadline &&
-                CMessageQueue::Instance().HasTimerDueBefore(HandleOf(id), deadline)) {
+                table.queue.HasTimerDueBefore(HandleOf(id), deadline)) {
                 // The wait is used to draw the frame once without showing it: its pictures are decoded and
                 // its fonts loaded by then, so the timer's own work and the frame after it come quickly.
                 if (!rec.prepared && rec.painter) {

@@ -1,12 +1,14 @@
 #pragma once
 // Internal: the window table of the user-interface thread, one record per window with its place, state,
-// owner, region, native window and paint manager. WindowTable.cpp keeps it and turns the backend's events
-// into queued messages; WindowServices.cpp (the Win32-shaped services) and WindowRegions.cpp (window
-// regions) work on its records.
+// owner, region, native window and paint manager. The toolkit's context (ToolkitContext.h) owns it with the
+// message queue its windows' messages go to. WindowTable.cpp turns the backend's events into queued
+// messages; WindowServices.cpp (the Win32-shaped services) and WindowRegions.cpp (window regions) work on the
+// records of the current context's table.
 #include "toolkit/MessageQueue.h"
 #include "toolkit/WindowSystem.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -49,6 +51,18 @@ struct _tagWindowRecord {
 
 // The records belong to the user-interface thread; posting threads reach only the message queue.
 struct _tagWindowTable {
+    // `queue` must outlive the table.
+    explicit _tagWindowTable(CMessageQueue& queue) : queue(queue) {}
+    _tagWindowTable(const _tagWindowTable&) = delete;
+    _tagWindowTable& operator=(const _tagWindowTable&) = delete;
+
+    // The record of a live window; null for a handle that names none.
+    _tagWindowRecord* Find(HWND hWnd);
+    // Once the session ends, every window hears of it once, as soon as it takes input.
+    void SendEndSessionWhenEnabled(HWND hWnd, _tagWindowRecord& rec);
+
+    // Where the windows' messages and timers go.
+    CMessageQueue& queue;
     std::map<std::uintptr_t, _tagWindowRecord> records;
     std::uintptr_t nextId = 1;
     HWND focus = nullptr;
@@ -59,13 +73,17 @@ struct _tagWindowTable {
     bool altDown = false;
     // The clipboard of a process without a display (review tools, tests under no driver).
     std::wstring localClipboard;
+    // How many of the next native window creations fail (tests).
+    int failNativeCreations = 0;
+    // Called with every picture a window shows (tests, review tools).
+    std::function<void(HWND, cairo_surface_t*)> presentHook;
 };
 
-// The table; user-interface thread only.
+// The current toolkit context's table, which the services work on; user-interface thread only.
 _tagWindowTable& Table();
 std::uintptr_t IdOf(HWND hWnd);
 HWND HandleOf(std::uintptr_t id);
-// The record of a live window; null for a handle that names none.
+// Table().Find(hWnd).
 _tagWindowRecord* Find(HWND hWnd);
 // Adds a rectangle (null: the whole client area) to the window's area to repaint.
 void MarkInvalid(_tagWindowRecord& rec, const RECT* rc = nullptr);
@@ -74,8 +92,6 @@ void MarkInvalid(_tagWindowRecord& rec, const RECT* rc = nullptr);
 void BeginPaint(_tagWindowRecord& rec);
 // Keyboard and mouse messages (a disabled window drops them).
 bool IsInputMessage(UINT msg);
-// Once the session ends, every window hears of it once, as soon as it takes input.
-void SendEndSessionWhenEnabled(HWND hWnd, _tagWindowRecord& rec);
 
 } // namespace WindowTable
 } // namespace DuiLib

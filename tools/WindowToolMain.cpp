@@ -2,6 +2,7 @@
 // them, so users name them as "restorix-tool COMMAND"; it links the window libraries, restorix-tool does not.
 #include "anim_layout/AnimLayout.h"
 #include "download_window/DownloadUI.h"
+#include "toolkit/ToolkitContext.h"
 #include "tools/ToolCommand.h"
 
 #include <cstdio>
@@ -21,9 +22,11 @@ int main(int argc, char** argv)
             std::printf("%s\t%s\t%s\n", c.name, c.usage, c.help);
         return 0;
     }
-    // Layouts build from the control registry: the windows' own controls join it before any command runs.
-    RegisterDownloadWindowControls();
-    RegisterAnimLayout();
+    // The commands' windows and layouts live in this context; layouts build from its control registry, which
+    // the windows' own controls join before any command runs.
+    DuiLib::CToolkitContext toolkit;
+    RegisterDownloadWindowControls(toolkit.Controls());
+    RegisterAnimLayout(toolkit.Controls());
     if (int rc = 0; RunRegisteredCommand(argc, argv, rc))
         return rc;
     return ToolFail(std::string("unknown command '") + argv[1] + "' (see restorix-tool --help)", 2);

@@ -1,5 +1,6 @@
 #include "window_common/WindowFrame.h"
 
+#include "toolkit/ToolkitContext.h"
 #include "toolkit/UIControl.h"
 #include "toolkit/UIRender.h"
 
@@ -97,14 +98,14 @@ bool FrameCreate(CWindowWnd& window, CPaintManagerUI& manager, INotifyUI* notifi
     HWND hWnd = window.GetHWND();
     FrameDropCaption(hWnd);
     manager.Init(hWnd);
-    CDialogBuilder builder;
-    CControlUI* root = builder.Create(skinFile, nullptr, callback, &manager);
+    CDialogBuilder builder(window.Toolkit().Controls());
+    std::unique_ptr<CControlUI> root = builder.Create(skinFile, nullptr, callback, &manager);
     if (!root) {
         // The window does not open; without this line the user would not learn why.
         std::fprintf(stderr, "restorix-setup: %s\n", builder.GetLastErrorText().c_str());
         return false;
     }
-    manager.AttachDialog(root);
+    manager.AttachDialog(std::move(root));
     manager.AddNotifier(notifier);
     window.SetIcon(129);
     FrameFitToLayout(hWnd, manager);

@@ -206,7 +206,7 @@ int main(int argc, char** argv)
 
     rsxtest::CTempFolder slides{"rsx-anim-bench"};
     CPaintManagerUI::SetResourcePath(slides.WFolder());
-    RegisterAnimLayout();
+    RegisterAnimLayout(CToolkitContext::Current().Controls());
     CLayoutWindow window(kLayout, L"AnimLayoutBench");
     if (!window.Create(nullptr, L"bench", UI_WNDSTYLE_DIALOG, 0, 20, 20, 650, 520)) {
         std::fprintf(stderr, "cannot open the window\n");

@@ -167,7 +167,7 @@ int main(int argc, char** argv)
     // SDL's offscreen driver unless the caller names another (x11 under Xvfb, as the program runs).
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     CPaintManagerUI::SetResourcePath(CPaintManagerUI::GetInstancePath() + L"skin_anima/");
-    RegisterDownloadWindowControls();
+    RegisterDownloadWindowControls(CToolkitContext::Current().Controls());
     CDownloadFrame::SetCarouselIntervalForTests(static_cast<UINT>((3 + seconds + 30) * 1000));
     std::vector<double> stat, clock, process;
     for (int round = 0; round < rounds; ++round) {

@@ -23,7 +23,7 @@ void BM_ProgressRecordToPaintedWindow(benchmark::State& state)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     CPaintManagerUI::SetResourcePath(CPaintManagerUI::GetInstancePath() + L"skin_anima/");
-    RegisterDownloadWindowControls();
+    RegisterDownloadWindowControls(CToolkitContext::Current().Controls());
     CInstallPublic::Instance()->configPath.clear();
     auto frame = std::make_unique<CDownloadFrame>();
     HWND hWnd = frame->Create(nullptr, L"Online Download", kSetupDialogStyle, 0, 0, 0, 650, 520);

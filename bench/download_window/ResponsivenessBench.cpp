@@ -121,7 +121,7 @@ int main(int argc, char** argv)
     }
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     CPaintManagerUI::SetResourcePath(CPaintManagerUI::GetInstancePath() + L"skin_anima/");
-    RegisterDownloadWindowControls();
+    RegisterDownloadWindowControls(CToolkitContext::Current().Controls());
     std::vector<double> seconds, maxBusy, p99;
     for (int round = 0; round < rounds; ++round) {
         _tagRound r = RunRound(state, port, mib << 20, round);

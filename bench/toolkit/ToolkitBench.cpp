@@ -20,7 +20,7 @@ struct _tagLoaded {
     _tagLoaded()
     {
         CPaintManagerUI::SetResourcePath(Utf8ToWide(RSX_TOOLKIT_LAYOUTS));
-        CDialogBuilder builder;
+        CDialogBuilder builder(CToolkitContext::Current().Controls());
         pm.AttachDialog(builder.Create(L"ToolkitTestUI.xml", nullptr, nullptr, &pm));
     }
 };
@@ -60,7 +60,7 @@ void BM_LayoutBuild(benchmark::State& state)
     CPaintManagerUI::SetResourcePath(Utf8ToWide(RSX_TOOLKIT_LAYOUTS));
     for (auto _ : state) {
         CPaintManagerUI pm;
-        CDialogBuilder builder;
+        CDialogBuilder builder(CToolkitContext::Current().Controls());
         pm.AttachDialog(builder.Create(L"ToolkitTestUI.xml", nullptr, nullptr, &pm));
         pm.UpdateLayout();
     }

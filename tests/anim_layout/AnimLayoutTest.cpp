@@ -1,5 +1,6 @@
 // The animated layout as a control of the toolkit: its registration, its names and its vertical layout.
 #include "anim_layout/AnimLayout.h"
+#include "toolkit/UIControlRegistry.h"
 #include "toolkit/UIDlgBuilder.h"
 
 #include <gtest/gtest.h>
@@ -12,17 +13,19 @@ namespace {
 
 TEST(AnimLayoutTest, LayoutsNameItInAnyCaseAndItStacksItsChildrenLikeAVerticalLayout)
 {
-    RegisterAnimLayout();
+    CControlRegistry controls;
+    RegisterAnimLayout(controls);
     for (const wchar_t* element : {L"AnimLayout", L"animlayout", L"ANIMLAYOUT"}) {
         std::wstring tag(element);
         CPaintManagerUI pm;
-        CDialogBuilder builder;
-        CControlUI* root = builder.Create(L"<Window size=\"100,80\"><" + tag + L" name=\"anim\" inset=\"2,2,2,2\">"
+        CDialogBuilder builder(controls);
+        std::unique_ptr<CControlUI> built = builder.Create(L"<Window size=\"100,80\"><" + tag + L" name=\"anim\" inset=\"2,2,2,2\">"
                                           L"<Label name=\"top\" height=\"20\"/><Label name=\"rest\"/></" + tag +
                                           L"></Window>",
                                           nullptr, nullptr, &pm);
-        ASSERT_NE(root, nullptr) << builder.GetLastErrorText();
-        pm.AttachDialog(root);
+        ASSERT_NE(built, nullptr) << builder.GetLastErrorText();
+        CControlUI* root = built.get();
+        pm.AttachDialog(std::move(built));
         pm.UpdateLayout();
         EXPECT_EQ(root->GetClass(), L"AnimLayoutUI");
         EXPECT_EQ(root->GetInterface(L"AnimLayout"), root);
@@ -36,7 +39,8 @@ TEST(AnimLayoutTest, LayoutsNameItInAnyCaseAndItStacksItsChildrenLikeAVerticalLa
 
 TEST(AnimLayoutTest, StartEffectIsRefusedWhenThereIsNothingToCaptureAndEndsAtOnceWithoutAWindow)
 {
-    RegisterAnimLayout();
+    CControlRegistry controls;
+    RegisterAnimLayout(controls);
     struct _tagCase {
         const wchar_t* size;
         bool started;
@@ -47,12 +51,13 @@ TEST(AnimLayoutTest, StartEffectIsRefusedWhenThereIsNothingToCaptureAndEndsAtOnc
     const _tagCase cases[] = {{L"0,0", false, 0}, {L"8,8", false, 0}, {L"100,80", true, 2}};
     for (const _tagCase& c : cases) {
         CPaintManagerUI pm;
-        CDialogBuilder builder;
-        CControlUI* root = builder.Create(std::wstring(L"<Window size=\"") + c.size + L"\"><AnimLayout bkcolor=\"#FF336699\">"
+        CDialogBuilder builder(controls);
+        std::unique_ptr<CControlUI> built = builder.Create(std::wstring(L"<Window size=\"") + c.size + L"\"><AnimLayout bkcolor=\"#FF336699\">"
                                           L"<Label text=\"caption\"/></AnimLayout></Window>",
                                           nullptr, nullptr, &pm);
-        ASSERT_NE(root, nullptr) << builder.GetLastErrorText();
-        pm.AttachDialog(root);
+        ASSERT_NE(built, nullptr) << builder.GetLastErrorText();
+        CControlUI* root = built.get();
+        pm.AttachDialog(std::move(built));
         auto* anim = static_cast<AnimLayout*>(root->GetInterface(L"AnimLayout"));
         int readings = 0;
         auto now = std::make_shared<std::uint64_t>(0);

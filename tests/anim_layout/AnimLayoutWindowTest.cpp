@@ -45,18 +45,16 @@ const wchar_t* const kLayout =
 
 constexpr RECT kControl{0, 0, 650, 396};
 
+// Owned by the test, as every window is owned by whoever creates it.
 class CAnimFrame : public CLayoutWindow {
 public:
     CAnimFrame() : CLayoutWindow(kLayout, L"AnimFrame") {}
-    bool deleteOnFinal = false;
     bool* finalSeen = nullptr;
 
     void OnFinalMessage(HWND) override
     {
         if (finalSeen)
             *finalSeen = true;
-        if (deleteOnFinal)
-            delete this;
     }
 };
 
@@ -116,10 +114,9 @@ class AnimLayoutWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RegisterAnimLayout();
+        RegisterAnimLayout(toolkit_.Controls());
         CPaintManagerUI::SetResourcePath(Utf8ToWideSkin());
-        frame_ = new CAnimFrame();
-        frame_->deleteOnFinal = true;
+        frame_ = std::make_unique<CAnimFrame>();
         frame_->finalSeen = &finalSeen_;
         ASSERT_NE(frame_->Create(nullptr, L"Anim", UI_WNDSTYLE_DIALOG, 0, 30, 30, 650, 520), nullptr);
         frame_->ShowWindow(true);
@@ -153,7 +150,9 @@ protected:
             shown_ = Copy(picture);
     }
 
-    CAnimFrame* frame_ = nullptr;
+    // The test's windows, messages and controls; it outlives the frame.
+    CToolkitContext toolkit_;
+    std::unique_ptr<CAnimFrame> frame_;
     AnimLayout* anim_ = nullptr;
     bool finalSeen_ = false;
     int presents_ = 0;
@@ -232,27 +231,31 @@ TEST_F(AnimLayoutWindow, WhilePlayingTheControlShowsOnlyTheFrameAndAFurtherStart
 }
 
 // Destroys `window` from inside its third paint of the play, noting how many clock readings were made then.
-void DestroyAtThirdPaint(CPaintFilter& filter, HWND window, const int& readings, int& readingsAtDestruction)
+// With `dropTree`, that manager's control tree goes too, as when the window's owner lets it go.
+void DestroyAtThirdPaint(CPaintFilter& filter, HWND window, const int& readings, int& readingsAtDestruction,
+                         CPaintManagerUI* dropTree = nullptr)
 {
-    filter.onPaint = [window, &readings, &readingsAtDestruction, paints = 0]() mutable {
+    filter.onPaint = [window, &readings, &readingsAtDestruction, dropTree, paints = 0]() mutable {
         if (++paints < 3)
             return false;
         readingsAtDestruction = readings;
         DestroyWindow(window);
+        if (dropTree)
+            dropTree->AttachDialog(std::make_unique<CControlUI>());
         return true;
     };
 }
 
-TEST_F(AnimLayoutWindow, AWindowDestroyedByAPaintDuringThePlayTakesTheControlWithItAndTheLoopStops)
+TEST_F(AnimLayoutWindow, AWindowDestroyedByAPaintDuringThePlayTakingTheControlWithItStopsTheLoop)
 {
     int readings = 0;
     anim_->SetEffectManager(SteppingManager(&readings));
     CPaintFilter filter;
     int readingsAtDestruction = -1;
-    DestroyAtThirdPaint(filter, frame_->GetHWND(), readings, readingsAtDestruction);
+    DestroyAtThirdPaint(filter, frame_->GetHWND(), readings, readingsAtDestruction, &frame_->pm);
     frame_->pm.AddPreMessageFilter(&filter);
     int presentsBefore = presents_;
-    // The window's paint manager, and with it the control, is gone when this returns: false, touch nothing.
+    // The control is gone when this returns: false, touch nothing.
     EXPECT_FALSE(anim_->StartEffect(7));
     EXPECT_TRUE(finalSeen_);
     EXPECT_EQ(presents_ - presentsBefore, 2);
@@ -261,8 +264,6 @@ TEST_F(AnimLayoutWindow, AWindowDestroyedByAPaintDuringThePlayTakesTheControlWit
 
 TEST_F(AnimLayoutWindow, AWindowDestroyedDuringThePlayEndsItAndLeavesTheControlIdle)
 {
-    frame_->deleteOnFinal = false;
-    std::unique_ptr<CAnimFrame> keep(frame_);
     int readings = 0;
     anim_->SetEffectManager(SteppingManager(&readings));
     CPaintFilter filter;

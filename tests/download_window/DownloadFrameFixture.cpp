@@ -8,6 +8,7 @@
 #include "installation/OLInteract.h"
 #include "platform/SystemInfo.h"
 #include "tests/installation/StandInDriver.h"
+#include "toolkit/ToolkitContext.h"
 #include "window_common/WindowFrame.h"
 #include "toolkit/WindowSystem.h"
 
@@ -49,8 +50,8 @@ void DownloadFrameTest::SetUp()
     user_->Env().Set("LANG", "en_US.UTF-8");
     user_->Env().Set("RSX_FRAME_PROGRAM_MARK", Path("program-started"));
     CPaintManagerUI::SetResourcePath(CPaintManagerUI::GetInstancePath() + L"skin_anima/");
-    RegisterDownloadWindowControls();
-    RegisterAnimLayout();
+    RegisterDownloadWindowControls(CToolkitContext::Current().Controls());
+    RegisterAnimLayout(CToolkitContext::Current().Controls());
     context_ = CInstallPublic::Instance();
     context_->LoadConfig(CPaintManagerUI::GetInstancePath());
     // The download settings come from the test, not from the shipped settings file.

@@ -59,6 +59,8 @@ TEST(SkinCheck, EachKindOfBreakageIsReported)
     fs::remove(skin / "Sigh.png");
     std::ofstream(skin / "inquiry.png") << "not a picture";
     Replace(skin / "WarnUI.xml", "name=\"Yesbtn\"", "name=\"YesButton\"");
+    Replace(skin / "WarnUI.xml", "<Window size=", "<Window shadow=\"true\" size=");
+    Replace(skin / "QuitUI.xml", "<Font id=\"1\" name=\"DejaVu Sans\" size=\"11\"", "<Font id=\"1\" name=\"DejaVu Sans\" size=\"11\" weight=\"700\"");
     Replace(skin / "MainUI.xml", "<Edit name=\"filepathedit\"", "<Label name=\"filepathedit\"");
     Replace(skin / "MainUI.xml", "userdata=\"EULA\"", "userdata=\"Licence\"");
     Replace(skin / "QuitUI.xml", "font=\"4\" textcolor=\"#FF6B7280\"", "font=\"12\" textcolor=\"#FF6B7280\"");
@@ -74,11 +76,13 @@ TEST(SkinCheck, EachKindOfBreakageIsReported)
         Replace(po, "msgid \"Later\"\nmsgstr \"", "msgid \"Later\"\nmsgstr \"\"\n\nmsgid \"Unused\"\nmsgstr \"");
     }
 
-    std::string report = Joined(CheckSkin(skin.string()));
+    std::string report = Joined(CheckSkin(skin.string(), DuiLib::CControlRegistry()));
     for (const char* expected : {
              "(program): image \"Sigh.png\" does not exist",
              "image \"inquiry.png\" is not a readable PNG file",
              "WarnUI.xml: control \"Yesbtn\" is missing",
+             "WarnUI.xml: unknown attribute shadow of <Window>",
+             "QuitUI.xml: unknown attribute weight of <Font> \"DejaVu Sans\"",
              "MainUI.xml: control \"filepathedit\" is a Label, expected an Edit",
              "MainUI.xml: unknown attribute maxchar of <Label> \"filepathedit\"",
              "MainUI.xml: \"LicenseClick\" has user data \"Licence\", which is no message id",
@@ -105,7 +109,7 @@ TEST(SkinCheck, EachKindOfBreakageIsReported)
         EXPECT_NE((run.out + run.err).find(expected), std::string::npos) << expected << "\nreport:\n" << run.out + run.err;
 
     fs::remove(skin / "QuitUI.xml");
-    EXPECT_NE(Joined(CheckSkin(skin.string())).find("QuitUI.xml: the layout is missing"), std::string::npos);
+    EXPECT_NE(Joined(CheckSkin(skin.string(), DuiLib::CControlRegistry())).find("QuitUI.xml: the layout is missing"), std::string::npos);
 }
 
 // Texts that do not fit their boxes in some language: the finding names the language, the control and the
@@ -132,7 +136,7 @@ TEST(SkinCheck, TextsThatOverflowTheirBoxesInALanguageAreReported)
         fs::path skin = fs::path(folder.Path()) / "skin";
         fs::copy(rsxtest::SourceDir() + "/skin_anima", skin, fs::copy_options::recursive);
         Replace(skin / c.file, c.from, c.to);
-        std::string report = Joined(CheckSkin(skin.string()));
+        std::string report = Joined(CheckSkin(skin.string(), DuiLib::CControlRegistry()));
         size_t at = report.find(c.expected);
         ASSERT_NE(at, std::string::npos) << c.expected << "\nreport:\n" << report;
         EXPECT_NE(report.find(" px ", at), std::string::npos) << report;

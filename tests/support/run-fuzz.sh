@@ -23,7 +23,7 @@ manifest)
   seed seed4 'url=A\noff=C'
   ;;
 layout)
-  toolkit=(backend/SdlBackend MessageQueue WindowTable WindowServices WindowRegions UIBase UIManager UIInput
+  toolkit=(backend/SdlBackend ToolkitContext MessageQueue WindowTable WindowServices WindowRegions UIBase UIManager UIInput
            UIControl UIAttributes UIContainer UILabel UIButton UICombo UIComboList UIEdit UIProgress UIRender
            UIControlRegistry UIStateImages UIDlgBuilder WindowImplBase WindowFrameRules UITesting)
   sources=("$src/tests/toolkit/fuzz/LayoutFuzz.cpp" "$src/tests/support/FontLibrarySanitizerSuppressions.cpp"

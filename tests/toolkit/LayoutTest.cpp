@@ -23,11 +23,12 @@ protected:
     // Builds the test layout into a manager without window (its size is the layout's).
     CControlUI* Build(const std::wstring& layout = L"ToolkitTestUI.xml", IDialogBuilderCallback* callback = nullptr)
     {
-        CDialogBuilder builder;
-        CControlUI* root = builder.Create(layout, nullptr, callback, &pm);
+        CDialogBuilder builder(Controls());
+        std::unique_ptr<CControlUI> built = builder.Create(layout, nullptr, callback, &pm);
         m_error = builder.GetLastErrorText();
+        CControlUI* root = built.get();
         if (root) {
-            pm.AttachDialog(root);
+            pm.AttachDialog(std::move(built));
             pm.UpdateLayout();
         }
         return root;
@@ -175,8 +176,8 @@ public:
 
 TEST_F(CLayoutTest, RegisteredControlsBuildUnderTheirOwnCaseRule)
 {
-    RegisterControlClass<CRegisteredPanel>(L"RegisteredPanel", CLASSNAME_EXACT);
-    RegisterControlClass<CRegisteredLayout>(L"RegisteredLayout", CLASSNAME_ANY_CASE);
+    RegisterControlClass<CRegisteredPanel>(Controls(), L"RegisteredPanel", CLASSNAME_EXACT);
+    RegisterControlClass<CRegisteredLayout>(Controls(), L"RegisteredLayout", CLASSNAME_ANY_CASE);
     ASSERT_NE(Build(L"<Window size=\"50,50\"><VerticalLayout><RegisteredPanel name=\"p\"><Label name=\"in\"/>"
                     L"</RegisteredPanel><REGISTEREDLAYOUT name=\"a\" bkcolor=\"#FF102030\"/>"
                     L"<registeredlayout name=\"b\"/></VerticalLayout></Window>"),
@@ -196,16 +197,16 @@ TEST_F(CLayoutTest, RegisteredControlsBuildUnderTheirOwnCaseRule)
 
 TEST_F(CLayoutTest, ACallbackFindsTheRegisteredFactoryAndAnExactSpellingWinsOverAnyCase)
 {
-    auto& registry = CControlRegistry::Instance();
-    RegisterControlClass<CRegisteredLayout>(L"Slide", CLASSNAME_ANY_CASE);
-    RegisterControlClass<CRegisteredPanel>(L"SLIDE", CLASSNAME_EXACT);
+    CControlRegistry registry;
+    RegisterControlClass<CRegisteredLayout>(registry, L"Slide", CLASSNAME_ANY_CASE);
+    RegisterControlClass<CRegisteredPanel>(registry, L"SLIDE", CLASSNAME_EXACT);
     ASSERT_TRUE(registry.FactoryFor(L"slide"));
     EXPECT_EQ(registry.Create(L"slide")->GetClass(), L"RegisteredLayoutUI");
     EXPECT_EQ(registry.Create(L"SLIDE")->GetClass(), L"RegisteredPanelUI");
     EXPECT_FALSE(registry.FactoryFor(L"Slides"));
     EXPECT_EQ(registry.Create(L""), nullptr);
     // Registering a spelling again replaces it rather than adding a second entry.
-    RegisterControlClass<CRegisteredPanel>(L"Slide", CLASSNAME_EXACT);
+    RegisterControlClass<CRegisteredPanel>(registry, L"Slide", CLASSNAME_EXACT);
     EXPECT_EQ(registry.Create(L"Slide")->GetClass(), L"RegisteredPanelUI");
     EXPECT_FALSE(registry.FactoryFor(L"sLiDe"));
     auto classes = registry.Classes();
@@ -229,6 +230,10 @@ TEST_F(CLayoutTest, BrokenLayoutsAreRefusedWithAReason)
         {L"<Window><VerticalLayout><Label name=\"a\" maxchar=\"3\"/></VerticalLayout></Window>",
          "unknown attribute maxchar of <Label>"},
         {L"<Window><Edit Name=\"e\"/></Window>", "unknown attribute Name of <Edit>"},
+        {L"<Window size=\"10,10\" shadow=\"true\"><Label/></Window>", "unknown attribute shadow of <Window>"},
+        {L"<Window Size=\"10,10\"><Label/></Window>", "unknown attribute Size of <Window>"},
+        {L"<Window><Font id=\"1\" weight=\"700\"/><Label/></Window>", "unknown attribute weight of <Font>"},
+        {L"<Window><Font ID=\"1\"/><Label/></Window>", "unknown attribute ID of <Font>"},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(Build(row.xml), nullptr) << Utf8(row.xml);
@@ -253,7 +258,7 @@ TEST_F(CLayoutTest, NestingBeyondTheLimitIsRefused)
     };
     EXPECT_NE(Build(nested(CDialogBuilder::kMaxNestingDepth)), nullptr) << m_error;
     CPaintManagerUI other;
-    CDialogBuilder builder;
+    CDialogBuilder builder(Controls());
     for (int levels : {CDialogBuilder::kMaxNestingDepth + 1, 100000}) {
         EXPECT_EQ(builder.Create(nested(levels), nullptr, nullptr, &other), nullptr) << levels;
         EXPECT_NE(builder.GetLastErrorText().find("nested more than 128 levels"), std::string::npos)
@@ -298,9 +303,8 @@ TEST_F(CLayoutTest, ASubLayoutWithoutWindowBuildsIntoAParent)
     auto owned = std::make_unique<CContainerUI>();
     CContainerUI* flex = owned.get();
     ASSERT_TRUE(static_cast<CContainerUI*>(pm.FindControl(L"body"))->Add(std::move(owned)));
-    CDialogBuilder builder;
-    CControlUI* sub = builder.Create(L"<HorizontalLayout name=\"sub\"><Text name=\"t0\"/><Progress name=\"p\"/></HorizontalLayout>",
-                                     nullptr, nullptr, nullptr, flex);
+    CDialogBuilder builder(Controls());
+    CControlUI* sub = builder.CreateInto(*flex, L"<HorizontalLayout name=\"sub\"><Text name=\"t0\"/><Progress name=\"p\"/></HorizontalLayout>");
     ASSERT_NE(sub, nullptr) << builder.GetLastErrorText();
     EXPECT_EQ(flex->GetItemAt(0), sub);
     EXPECT_EQ(pm.FindControl(L"p")->GetInterface(L"Progress"), pm.FindControl(L"p"));
@@ -328,8 +332,9 @@ TEST(CAttributeTableTest, EachClassTakesItsOwnAndItsBasesAttributesOnly)
         {L"Edit", L"hottextcolor", false},    {L"Progress", L"foreimage", true},    {L"Progress", L"wordbreak", true},
         {L"Progress", L"normalimage", false}, {L"Label", L"Text", false},
     };
+    const CControlRegistry controls;
     for (const Row& row : rows) {
-        std::unique_ptr<CControlUI> control = CControlRegistry::Instance().Create(row.element);
+        std::unique_ptr<CControlUI> control = controls.Create(row.element);
         ASSERT_NE(control, nullptr) << Utf8(row.element);
         EXPECT_EQ(control->SetAttribute(row.attribute, L"1"), row.taken) << Utf8(row.element) << " " << Utf8(row.attribute);
         const std::vector<std::wstring> names = control->GetAttributes().Names();
@@ -341,7 +346,8 @@ TEST(CAttributeTableTest, EachClassTakesItsOwnAndItsBasesAttributesOnly)
 // The setters do what the names say, also those a class inherits.
 TEST(CAttributeTableTest, SettersApplyTheirValues)
 {
-    CDialogBuilder builder;
+    const CControlRegistry controls;
+    CDialogBuilder builder(controls);
     std::unique_ptr<CControlUI> root(builder.Create(
         L"<HorizontalLayout name=\"row\" childpadding=\"7\">"
         L"<Label name=\"label\" textcolor=\"#FF112233\"/><Button name=\"button\" bkcolor=\"#FF010203\"/>"

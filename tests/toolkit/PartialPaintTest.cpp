@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         CToolkitTest::SetUp();
-        RegisterControlClass<CSwatch>(L"Swatch");
+        RegisterControlClass<CSwatch>(Controls(), L"Swatch");
         WriteFile(m_skin.Folder() + "Swatches.xml",
                   "<Window size=\"200,100\" roundcorner=\"16,16\"><HorizontalLayout bkcolor=\"#FFFFFFFF\">"
                   "<Swatch name=\"left\"/><Swatch name=\"right\"/></HorizontalLayout></Window>");

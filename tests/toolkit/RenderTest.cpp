@@ -14,10 +14,10 @@ protected:
     void SetUp() override
     {
         CToolkitTest::SetUp();
-        CDialogBuilder builder;
-        CControlUI* root = builder.Create(L"ToolkitTestUI.xml", nullptr, nullptr, &pm);
+        CDialogBuilder builder(Controls());
+        std::unique_ptr<CControlUI> root = builder.Create(L"ToolkitTestUI.xml", nullptr, nullptr, &pm);
         ASSERT_NE(root, nullptr) << builder.GetLastErrorText();
-        pm.AttachDialog(root);
+        pm.AttachDialog(std::move(root));
     }
     // Premultiplied pixel of a picture as 0xAARRGGBB.
     static DWORD Pixel(cairo_surface_t* s, int x, int y)

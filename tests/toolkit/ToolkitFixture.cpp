@@ -39,11 +39,11 @@ DuiLib::LRESULT CTestFrame::HandleMessage(DuiLib::UINT uMsg, DuiLib::WPARAM wPar
     using namespace DuiLib;
     if (uMsg == WM_CREATE) {
         pm.Init(m_hWnd);
-        CDialogBuilder builder;
-        CControlUI* root = builder.Create(m_layout, nullptr, nullptr, &pm);
+        CDialogBuilder builder(Toolkit().Controls());
+        std::unique_ptr<CControlUI> root = builder.Create(m_layout, nullptr, nullptr, &pm);
         if (!root)
             return -1;
-        pm.AttachDialog(root);
+        pm.AttachDialog(std::move(root));
         pm.AddNotifier(this);
         return 0;
     }
@@ -63,8 +63,6 @@ void CTestFrame::OnFinalMessage(DuiLib::HWND)
 {
     if (finalFlag)
         *finalFlag = true;
-    if (deleteOnFinal)
-        delete this;
 }
 
 void CTestDialog::Notify(DuiLib::TNotifyUI& msg)
@@ -100,14 +98,6 @@ void CToolkitTest::SetUp()
     ASSERT_EQ(cairo_surface_write_to_png(px, (m_skin.Folder() + "px.png").c_str()), CAIRO_STATUS_SUCCESS);
     cairo_surface_destroy(px);
     DuiLib::CPaintManagerUI::SetResourcePath(m_skin.WFolder());
-}
-
-void CToolkitTest::TearDown()
-{
-    DuiLib::UITesting::ResumeSession();
-    DuiLib::UITesting::SetIdleHook(nullptr);
-    Drain();
-    DuiLib::UITesting::TakeQuit();
 }
 
 } // namespace rsxtest

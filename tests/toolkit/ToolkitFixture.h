@@ -13,6 +13,7 @@
 
 namespace rsxtest {
 
+// Owned by the test (a local or a unique_ptr), as every window is owned by whoever creates it.
 class CTestFrame : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
 public:
     explicit CTestFrame(std::wstring layout = L"ToolkitTestUI.xml") : m_layout(std::move(layout)) {}
@@ -30,7 +31,6 @@ public:
     // Sees every message first; set handled to stop it.
     std::function<DuiLib::LRESULT(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, bool&)> onMessage;
     bool* finalFlag = nullptr;
-    bool deleteOnFinal = false;
 
 protected:
     DuiLib::LRESULT HandleMessage(DuiLib::UINT uMsg, DuiLib::WPARAM wParam, DuiLib::LPARAM lParam) override;
@@ -56,12 +56,15 @@ protected:
 class CToolkitTest : public ::testing::Test {
 protected:
     void SetUp() override;
-    void TearDown() override;
     // Runs the message loop until `done` holds (false when it never does).
     static bool Pump(const std::function<bool()>& done, int rounds = 400) { return DuiLib::UITesting::PumpUntil(done, rounds); }
     // Handles what is queued now.
     static void Drain() { DuiLib::UITesting::PumpUntil([] { return false; }, 2); }
+    // The control classes of the test's own toolkit context.
+    DuiLib::CControlRegistry& Controls() { return m_toolkit.Controls(); }
 
+    // Each test's windows, messages, timers and registered controls are its own.
+    DuiLib::CToolkitContext m_toolkit;
     CTempFolder m_skin{"rsx-toolkit"};
 };
 

@@ -364,12 +364,12 @@ TEST_F(CToolkitTest, MaximiseAndRestoreButtonsFollowTheMaximisedStateThroughTheS
     EXPECT_FALSE(IsWindow(frame.GetHWND()));
 }
 
-TEST_F(CToolkitTest, AWindowThatOwnsItselfIsDeletedAfterItsLastMessage)
+TEST_F(CToolkitTest, AClosedWindowEndsWithItsLastMessageAndItsObjectStaysItsOwners)
 {
     bool finalSeen = false;
-    auto* owned = new CTestFrame;
+    const int objectsBefore = CWindowWnd::LiveObjects();
+    auto owned = std::make_unique<CTestFrame>();
     owned->finalFlag = &finalSeen;
-    owned->deleteOnFinal = true;
     ASSERT_TRUE(owned->Open());
     HWND hWnd = owned->GetHWND();
     owned->Close(IDOK);
@@ -377,6 +377,10 @@ TEST_F(CToolkitTest, AWindowThatOwnsItselfIsDeletedAfterItsLastMessage)
     EXPECT_FALSE(IsWindow(hWnd));
     EXPECT_FALSE(PostMessage(hWnd, WM_USER, 0, 0));
     EXPECT_EQ(SendMessage(hWnd, WM_USER, 0, 0), 0);
+    // The object outlives its window until its owner lets it go.
+    EXPECT_EQ(CWindowWnd::LiveObjects(), objectsBefore + 1);
+    owned.reset();
+    EXPECT_EQ(CWindowWnd::LiveObjects(), objectsBefore);
 }
 
 TEST_F(CToolkitTest, AnObjectDestroyedBeforeItsWindowTakesTheWindowAlong)

@@ -179,8 +179,8 @@ int RunEffectInWindow(long number, const std::string& picturePath, const std::fi
     if (onScreen && !CPaintManagerUI::ConnectDisplay(&noDisplay))
         return ToolFail(noDisplay);
     CPaintManagerUI::SetResourcePath(resources);
-    RegisterAnimLayout();
-    RegisterDownloadWindowControls();
+    RegisterAnimLayout(CToolkitContext::Current().Controls());
+    RegisterDownloadWindowControls(CToolkitContext::Current().Controls());
     auto window = std::make_unique<CLayoutWindow>(layout, L"RestorixEffectPreview");
     if (!window->Create(nullptr, L"Restorix effect preview", UI_WNDSTYLE_DIALOG, 0, 40, 40, 650, 520))
         return ToolFail("cannot open the preview window" + (window->GetBuildError().empty() ? "" : ": " + window->GetBuildError()));

@@ -37,7 +37,7 @@ bool PrepareDownloadLayout(CPaintManagerUI& pm, const E_DOWNLOAD_PAGE* page)
     auto* panel = dynamic_cast<CDownloadUI*>(pm.FindControl(L"DownloadCtrl"));
     if (!panel)
         return false;
-    panel->BuildPanel();
+    panel->BuildPanel(CToolkitContext::Current().Controls());
     ShowSlideOn(pm, 1);
     if (page)
         ShowPageControls(pm, *page);
@@ -81,17 +81,17 @@ int RunRender(const std::vector<std::string>& args)
     // The layout builds as in the program (the download window's callback first, then the control
     // registry), so an element the program would not know fails here too.
     CPaintManagerUI pm;
-    CDialogBuilder builder;
+    CDialogBuilder builder(CToolkitContext::Current().Controls());
     CDownload callback;
-    CControlUI* root = builder.Create(layout, nullptr, &callback, &pm);
+    std::unique_ptr<CControlUI> root = builder.Create(layout, nullptr, &callback, &pm);
     if (!root)
         return ToolFail(builder.GetLastErrorText());
-    pm.AttachDialog(root);
+    pm.AttachDialog(std::move(root));
     SIZE size = pm.GetInitSize();
     if (size.cx <= 0 || size.cy <= 0)
         return ToolFail("'" + args[1] + "' gives no window size (a layout without <Window size=...>)");
     if (!lang.empty())
-        Retext(root);
+        Retext(pm.GetRoot());
     if (!PrepareDownloadLayout(pm, page ? &*page : nullptr) && page)
         return ToolFail("'" + args[1] + "' is no download window layout (it has no \"DownloadCtrl\"), so it has no pages");
     // What the program adds at run time: the licence line placed for its texts, the dialogs' icons.

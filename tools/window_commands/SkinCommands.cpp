@@ -1,6 +1,7 @@
 // check-skin: the publisher's check of a skin folder before shipping.
 #include "setup_window/SkinCheck.h"
 #include "settings/ProfileSection.h"
+#include "toolkit/ToolkitContext.h"
 #include "tools/ToolCommand.h"
 
 #include <fstream>
@@ -13,7 +14,7 @@ int RunCheckSkin(const std::vector<std::string>& args)
 {
     if (args.size() != 1)
         return ToolFail("usage: restorix-tool check-skin SKIN_DIR", 2);
-    std::vector<_tagSkinFinding> findings = CheckSkin(args[0]);
+    std::vector<_tagSkinFinding> findings = CheckSkin(args[0], DuiLib::CToolkitContext::Current().Controls());
     for (const auto& finding : findings)
         std::cout << (finding.file.empty() ? args[0] : finding.file) << ": " << finding.message << '\n';
     // The program still reads such a file, so this is a warning, not a finding.

@@ -1,5 +1,6 @@
 // libFuzzer target: the layout builder takes any text a skin may hold, and never overflows its stack on deep
 // nesting.
+#include "toolkit/UIControlRegistry.h"
 #include "toolkit/UIDlgBuilder.h"
 #include "toolkit/UIManager.h"
 
@@ -16,13 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         c = static_cast<unsigned char>(c);
     DuiLib::CPaintManagerUI manager;
     manager.Init(nullptr);
-    DuiLib::CDialogBuilder builder;
-    DuiLib::CControlUI* root = builder.Create(wide, nullptr, nullptr, &manager);
+    static const DuiLib::CControlRegistry controls;
+    DuiLib::CDialogBuilder builder(controls);
+    std::unique_ptr<DuiLib::CControlUI> root = builder.Create(wide, nullptr, nullptr, &manager);
     if (!root) {
         if (builder.GetLastErrorText().empty())
             __builtin_trap();
         return 0;
     }
-    manager.AttachDialog(root);
+    manager.AttachDialog(std::move(root));
     return 0;
 }
