@@ -14,12 +14,6 @@
 #include "platform/FileAccess.h"
 #include "platform/SystemInfo.h"
 
-CDownloadSession::CDownloadSession(IDownloadView& view)
-    : CDownloadSession(view, *CMsgManager::Instance(), *CDownloadSettings::Instance(), *CInstallPublic::Instance(),
-                       DownloadTotals())
-{
-}
-
 CDownloadSession::CDownloadSession(IDownloadView& view, CMsgManager& controller, CDownloadSettings& settings,
                                    CInstallPublic& context, _tagDownloadTotals& totals)
     : view_(view), controller_(controller), settings_(settings), context_(context), totals_(totals),
@@ -125,7 +119,7 @@ bool CDownloadSession::OnManifest(const ManifestMap& manifest)
             manifestUrl = Utf8ToWide(ThisMachinesManifest());
             currentFileSize = size;
         }
-        if (FileMatches(target, LookupRemoteFileTime(WideToUtf8(name)), size)) {
+        if (FileMatches(target, context_.GetRemoteFileTime(WideToUtf8(name)), size)) {
             controller_.AddInstaller(target);
         } else {
             allPresent = false;

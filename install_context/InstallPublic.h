@@ -60,6 +60,14 @@ public:
     // Reads the product's registered install location into installDir; false (installDir untouched) when absent.
     bool ProbeInstalledLocation();
 
+    // The server's modification time per downloaded file name (remoteFileTimes). Any thread: every segment's
+    // size probe may store one from its own worker, so these take the map's own lock.
+    void SetRemoteFileTime(const std::string& fileName, int64_t time);
+    // The stored time for `fileName`; 0 when none is stored.
+    int64_t GetRemoteFileTime(const std::string& fileName) const;
+    void ForgetRemoteFileTime(const std::string& fileName);
+    bool HasRemoteFileTime(const std::string& fileName) const;
+
     int32_t choice = 0;
     int32_t runPhase = 1;
     _tagWindowPos windowPos;
@@ -84,6 +92,7 @@ public:
 private:
     _tagNamedObject namedObject_;
     std::mutex workDirLock_;  // the first fill of workDir
+    mutable std::mutex remoteTimesLock_;  // remoteFileTimes
 };
 
 // The single-instance owner, a subclass and no pointer despite its name: a static object of this class holds

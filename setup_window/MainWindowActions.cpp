@@ -81,30 +81,30 @@ void CMainWindow::OnBrowseFolder()
     if (!picked || !edit)
         return;
     HideFolderNote();
-    if (!LastComponentEquals(chosen, ProductFolderName()))
-        edit->SetText(TrimTrailing(chosen, kPathSeparator) + CInstallPublic::Instance()->GetDefaultDirName());
+    if (!LastComponentEquals(chosen, ProductFolderName(context_)))
+        edit->SetText(TrimTrailing(chosen, kPathSeparator) + context_.GetDefaultDirName());
     else
         edit->SetText(chosen);
 }
 
 bool CMainWindow::ResolveInstallFolder(const std::wstring& text, std::wstring& folder) const
 {
-    CInstallPublic* context = CInstallPublic::Instance();
+    CInstallPublic* context = &context_;
     folder = TrimWhitespace(text);
     if (folder.empty() || folder[0] != kPathSeparator)
         folder = context->GetProgramFilesDir();
     // A folder the user named is theirs: when it cannot be made, they hear of it and choose again.
     if (!EnsureFolder(folder))
         return false;
-    folder = WithProductFolder(folder);
+    folder = WithProductFolder(context_, folder);
     return EnsureFolder(folder) && IsWritableFolder(folder);
 }
 
 void CMainWindow::OnInstallNow()
 {
-    CInstallPublic* context = CInstallPublic::Instance();
+    CInstallPublic* context = &context_;
     if (context->ProbeInstalledLocation()) {
-        CInstallCheckDialog dialog;
+        CInstallCheckDialog dialog(context_);
         if (!dialog.CreateOwned(m_hWnd, L"CInstallCheckDialog", 650, 520))
             return;
         dialog.CenterWindow();
@@ -118,7 +118,7 @@ void CMainWindow::OnInstallNow()
         if (context->choice != 1)
             return;
     } else {
-        CWarnDialog dialog;
+        CWarnDialog dialog(context_);
         if (!dialog.CreateOwned(m_hWnd, L"CWarnDialog", kDialogWidth, kDialogHeight))
             return;
         dialog.CenterWindow();
@@ -144,10 +144,10 @@ void CMainWindow::OnInstallNow()
 
 bool CMainWindow::AskQuit()
 {
-    CQuitDialog dialog;
+    CQuitDialog dialog(context_);
     if (!dialog.CreateOwned(m_hWnd, L"CQuitDialog", kDialogWidth, kDialogHeight))
         return false;
     dialog.CentreOver(m_hWnd);
     dialog.ShowModal();
-    return CInstallPublic::Instance()->choice == 1;
+    return context_.choice == 1;
 }

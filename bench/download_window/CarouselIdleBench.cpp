@@ -108,7 +108,8 @@ _tagRound RunRound(const std::string& state, int nginxPort, int faultPort, doubl
     CDownloadSettings::Instance()->SetServerHost("127.0.0.1:" + std::to_string(nginxPort));
     CDownloadSettings::Instance()->SetCaBundle(state + "/certs/ca.pem");
 
-    auto frame = std::make_unique<CDownloadFrame>();
+    auto frame = std::make_unique<CDownloadFrame>(*CMsgManager::Instance(), *CDownloadSettings::Instance(),
+                                                  *CInstallPublic::Instance());
     HWND hWnd = frame->Create(nullptr, L"Online Download", kSetupDialogStyle, 0, 0, 0, 650, 520);
     if (!hWnd)
         return result;

@@ -39,7 +39,8 @@ TEST(ControllerContext, QueuedDriverComesFromTheGivenContextAndRegistry)
                           return new CRecordingDriver(installer, progress, label);
                       });
     {
-        CMsgManager controller(own, registry);
+        CFStream merger;
+        CMsgManager controller(own, registry, merger);
         controller.AddInstaller(L"/d/setup.run");
         controller.ClearInstallers();
     }

@@ -22,17 +22,16 @@ std::atomic<E_STAND_IN> gBehaviour{STAND_IN_INSTALLS};
 
 class CStandInDriver : public IOLInteract {
 public:
-    CStandInDriver(const std::wstring& installerPath, const std::wstring& progressFile, const std::wstring& label,
-                   const ProgressCallback& onProgress)
-        : IOLInteract(installerPath, progressFile, label, onProgress)
+    CStandInDriver(CInstallPublic& context, const std::wstring& installerPath, const std::wstring& progressFile,
+                   const std::wstring& label, const ProgressCallback& onProgress)
+        : IOLInteract(installerPath, progressFile, label, onProgress), context_(context)
     {
     }
     bool Run() override
     {
         if (gBehaviour.load() == STAND_IN_FAILS)
             return false;
-        CInstallPublic* context = CInstallPublic::Instance();
-        std::string program = WideToUtf8(context->installDir + context->defaultExeName);
+        std::string program = WideToUtf8(context_.installDir + context_.defaultExeName);
         rsxtest::WriteScript(program, "echo started >> \"$RSX_FRAME_PROGRAM_MARK\"\n");
         if (onProgress) {
             onProgress(label, 50.0);
@@ -41,6 +40,9 @@ public:
         return true;
     }
     double GetPercent() override { return 100.0; }
+
+private:
+    CInstallPublic& context_;
 };
 
 std::string ManifestName() { return IsNative64BitSystem() ? "rsx_setup_trial_x64.ini" : "rsx_setup_trial_x86.ini"; }
@@ -62,25 +64,24 @@ void DownloadFrameTest::SetUp()
     CPaintManagerUI::SetResourcePath(CPaintManagerUI::GetInstancePath() + L"skin_anima/");
     RegisterDownloadWindowControls();
     RegisterAnimLayout();
-    context_ = CInstallPublic::Instance();
-    context_->LoadConfig(CPaintManagerUI::GetInstancePath());
+    context_.LoadConfig(CPaintManagerUI::GetInstancePath());
     // The download settings come from the test, not from the shipped settings file.
-    context_->configPath.clear();
-    CDownloadSettings::Instance()->SetServerHost("127.0.0.1:" + std::to_string(acqtest::Servers().nginxPort));
+    context_.configPath.clear();
+    settings_.SetServerHost("127.0.0.1:" + std::to_string(acqtest::Servers().nginxPort));
     std::filesystem::create_directories(Path("programs"));
-    context_->installDir = Utf8ToWide(Path("programs"));
-    context_->defaultExeName = L"/restorix";
-    context_->configExtras.clear();
-    context_->configExtras[L"exe"] = L"CTestOLInteract";
-    context_->choice = 1;
-    context_->runPhase = 1;
-    context_->windowPos = _tagWindowPos{40, 30};
+    context_.installDir = Utf8ToWide(Path("programs"));
+    context_.defaultExeName = L"/restorix";
+    context_.configExtras.clear();
+    context_.configExtras[L"exe"] = L"CTestOLInteract";
+    context_.choice = 1;
+    context_.runPhase = 1;
+    context_.windowPos = _tagWindowPos{40, 30};
     SetStandInBehaviour(STAND_IN_INSTALLS);
-    OLInteractFactory::Instance()->Register(
-        L"CTestOLInteract", [](const std::wstring& installer, const std::wstring& progress, const std::wstring& label,
-                               const ProgressCallback& onProgress) -> IOLInteract* {
-            return new CStandInDriver(installer, progress, label, onProgress);
-        });
+    drivers_.Register(L"CTestOLInteract",
+                      [this](const std::wstring& installer, const std::wstring& progress, const std::wstring& label,
+                             const ProgressCallback& onProgress) -> IOLInteract* {
+                          return new CStandInDriver(context_, installer, progress, label, onProgress);
+                      });
     RemoveManifest();
 }
 
@@ -93,21 +94,29 @@ void DownloadFrameTest::TearDown()
         Drain();
     }
     UITesting::TakeQuit();
-    // The controller's threads post into the window object until the controller is gone.
-    CMsgManager::DestroyInstance();
-    CFStream::DestroyInstance();
-    frame_.reset();
+    EndRun();
     CDownloadFrame::SetCarouselIntervalForTests(CDownloadFrame::kCarouselIntervalMs);
     RemoveManifest();
     CServerTest::TearDown();
 }
 
+void DownloadFrameTest::EndRun()
+{
+    controller_.reset();
+    frame_.reset();
+    merger_.reset();
+}
+
 void DownloadFrameTest::OpenFrame()
 {
-    frame_ = std::make_unique<CDownloadFrame>();
+    if (!controller_) {
+        merger_ = std::make_unique<CFStream>();
+        controller_ = std::make_unique<CMsgManager>(context_, drivers_, *merger_);
+    }
+    frame_ = std::make_unique<CDownloadFrame>(*controller_, settings_, context_);
     hWnd_ = frame_->Create(nullptr, L"Online Download", kSetupDialogStyle, 0, 0, 0, 650, 520);
     ASSERT_NE(hWnd_, nullptr);
-    SetWindowPos(hWnd_, nullptr, context_->windowPos.left, context_->windowPos.top, 0, 0, SWP_NOSIZE);
+    SetWindowPos(hWnd_, nullptr, context_.windowPos.left, context_.windowPos.top, 0, 0, SWP_NOSIZE);
     ShowWindow(hWnd_, SW_SHOW);
 }
 
@@ -163,5 +172,5 @@ void DownloadFrameTest::RemoveManifest()
 
 std::string DownloadFrameTest::ProgramPath() const
 {
-    return WideToUtf8(context_->installDir + context_->defaultExeName);
+    return WideToUtf8(context_.installDir + context_.defaultExeName);
 }

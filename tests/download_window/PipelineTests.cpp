@@ -1,6 +1,7 @@
 // Whole runs without windows: manifest, cache rule, segment jobs, merge, time stamps and the installation
 // thread, driven through the download session with a stand-in installer driver.
 #include "acquisition/DownloadTotals.h"
+#include "acquisition/FStream.h"
 #include "acquisition/Manifest.h"
 #include "acquisition/MsgManager.h"
 #include "install_context/InstallPublic.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -21,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <thread>
 
 using namespace acqtest;
@@ -78,9 +81,9 @@ std::vector<std::wstring> gRuns;
 
 class CStandInDriver : public IOLInteract {
 public:
-    CStandInDriver(const std::wstring& installerPath, const std::wstring& progressFile, const std::wstring& label,
-                   const ProgressCallback& onProgress)
-        : IOLInteract(installerPath, progressFile, label, onProgress)
+    CStandInDriver(CInstallPublic& context, const std::wstring& installerPath, const std::wstring& progressFile,
+                   const std::wstring& label, const ProgressCallback& onProgress)
+        : IOLInteract(installerPath, progressFile, label, onProgress), context_(context)
     {
     }
     bool Run() override
@@ -89,13 +92,15 @@ public:
             std::lock_guard<std::mutex> g(gRunLock);
             gRuns.push_back(installerPath);
         }
-        CInstallPublic* context = CInstallPublic::Instance();
-        std::ofstream(WideToUtf8(context->installDir + context->defaultExeName)) << "installed";
+        std::ofstream(WideToUtf8(context_.installDir + context_.defaultExeName)) << "installed";
         if (onProgress)
             onProgress(label, 100.0);
         return true;
     }
     double GetPercent() override { return 100.0; }
+
+private:
+    CInstallPublic& context_;
 };
 
 class AcquisitionPipeline : public CServerTest {
@@ -105,18 +110,45 @@ protected:
         CServerTest::SetUp();
         if (IsSkipped())
             return;
-        OLInteractFactory::Instance()->Register(
-            L"CTestOLInteract", [](const std::wstring& installer, const std::wstring& progress,
-                                   const std::wstring& label, const ProgressCallback& onProgress) -> IOLInteract* {
-                return new CStandInDriver(installer, progress, label, onProgress);
-            });
-        CInstallPublic* context = CInstallPublic::Instance();
-        context->configExtras[L"exe"] = L"CTestOLInteract";
-        context->installDir = Utf8ToWide(user_->Root()) + L"/opt";
-        context->defaultExeName = L"/restorix";
+        drivers_.Register(L"CTestOLInteract",
+                          [this](const std::wstring& installer, const std::wstring& progress,
+                                 const std::wstring& label, const ProgressCallback& onProgress) -> IOLInteract* {
+                              return new CStandInDriver(context_, installer, progress, label, onProgress);
+                          });
+        context_.configExtras[L"exe"] = L"CTestOLInteract";
+        context_.installDir = Utf8ToWide(user_->Root()) + L"/opt";
+        context_.defaultExeName = L"/restorix";
         std::filesystem::create_directories(user_->Root() + "/opt");
         std::lock_guard<std::mutex> g(gRunLock);
         gRuns.clear();
+    }
+
+    void TearDown() override
+    {
+        EndPipeline();
+        CServerTest::TearDown();
+    }
+
+    // The test's controller, made with a merger of its own on first use after EndPipeline.
+    CMsgManager& Controller()
+    {
+        if (!controller_) {
+            merger_ = std::make_unique<CFStream>();
+            controller_ = std::make_unique<CMsgManager>(context_, drivers_, *merger_);
+        }
+        return *controller_;
+    }
+    // Ends the run as the program's exit does: the controller first (it stops the jobs and waits for a merge
+    // under way, whose result calls back into it), then the merger.
+    void EndPipeline()
+    {
+        controller_.reset();
+        merger_.reset();
+    }
+    // A session on the test's controller, settings and context.
+    CDownloadSession Session(IDownloadView& view)
+    {
+        return CDownloadSession(view, Controller(), settings_, context_, DownloadTotals());
     }
 
     std::vector<std::wstring> Runs()
@@ -125,14 +157,14 @@ protected:
         return gRuns;
     }
 
-    // One run as a fresh process would do it: a new controller and merger, the manifest at `manifestUrl`.
+    // One run as a fresh process would do it: the manifest at `manifestUrl` through the session's controller,
+    // which is then ended with its merger (the next session gets new ones).
     std::vector<std::string> RunOnce(const std::string& manifestUrl, const std::string& endEvent,
                                      CRecordingView& view, CDownloadSession& session)
     {
-        CMsgManager::Instance()->FetchManifest(manifestUrl,
-                                               [&](const ManifestMap& map) { return session.OnManifest(map); });
+        Controller().FetchManifest(manifestUrl, [&](const ManifestMap& map) { return session.OnManifest(map); });
         EXPECT_TRUE(view.WaitFor(endEvent));
-        DestroyPipelineWorkers();
+        EndPipeline();
         return view.Steps();
     }
 
@@ -143,6 +175,10 @@ protected:
             n += line.rfind("GET ", 0) == 0;
         return n;
     }
+
+    OLInteractFactory drivers_{context_};
+    std::unique_ptr<CFStream> merger_;
+    std::unique_ptr<CMsgManager> controller_;
 };
 
 } // namespace
@@ -159,7 +195,7 @@ TEST_F(AcquisitionPipeline, FirstRunDownloadsLaterRunsUseTheCacheUntilAFileChang
 
     {
         CRecordingView view;
-        CDownloadSession session(view);
+        CDownloadSession session = Session(view);
         auto steps = RunOnce(manifestUrl, "step2", view, session);
         EXPECT_EQ(steps, (std::vector<std::string>{"carousel", "step4", "step1", "step2"}));
         EXPECT_EQ(FileSha256(aPath), Sha256(aBytes));
@@ -167,7 +203,7 @@ TEST_F(AcquisitionPipeline, FirstRunDownloadsLaterRunsUseTheCacheUntilAFileChang
         EXPECT_EQ(GetFileWriteTime(Utf8ToWide(aPath)), 1711111111);
         EXPECT_EQ(GetFileWriteTime(Utf8ToWide(bPath)), 1722222222);
         EXPECT_FALSE(IsExistingFile(Utf8ToWide(aPath + "_0")));
-        EXPECT_EQ(CInstallPublic::Instance()->offlineLink, L"https://www.brindlex.example/full.zip");
+        EXPECT_EQ(context_.offlineLink, L"https://www.brindlex.example/full.zip");
         EXPECT_EQ(Runs(), (std::vector<std::wstring>{Utf8ToWide(aPath), Utf8ToWide(bPath)}));
         _tagDownloadInfo last = session.GetLatestInfo();
         EXPECT_EQ(last.kind, INFO_KIND_INSTALL);
@@ -177,7 +213,7 @@ TEST_F(AcquisitionPipeline, FirstRunDownloadsLaterRunsUseTheCacheUntilAFileChang
     }
     {
         CRecordingView view;
-        CDownloadSession session(view);
+        CDownloadSession session = Session(view);
         auto steps = RunOnce(manifestUrl, "step2", view, session);
         EXPECT_EQ(steps, (std::vector<std::string>{"prepare", "carousel", "step2"}));
         EXPECT_EQ(Gets(a), 1u);
@@ -191,7 +227,7 @@ TEST_F(AcquisitionPipeline, FirstRunDownloadsLaterRunsUseTheCacheUntilAFileChang
         damaged.put('\x5a');  // tampered: the write moves its time stamp
         damaged.close();
         CRecordingView view;
-        CDownloadSession session(view);
+        CDownloadSession session = Session(view);
         RunOnce(manifestUrl, "step2", view, session);
         EXPECT_EQ(Gets(a), 2u);
         EXPECT_EQ(Gets(b), 2u);
@@ -216,12 +252,11 @@ TEST_F(AcquisitionPipeline, EntryWithoutSizeRejectsTheWholeManifest)
         SCOPED_TRACE(bad);
         std::string manifestUrl = ServeFromNginx(UniqueName("m") + ".ini", "url=" + goodUrl + "," + bad);
         CRecordingView view;
-        CDownloadSession session(view);
-        CMsgManager::Instance()->FetchManifest(manifestUrl,
-                                               [&](const ManifestMap& map) { return session.OnManifest(map); });
+        CDownloadSession session = Session(view);
+        Controller().FetchManifest(manifestUrl, [&](const ManifestMap& map) { return session.OnManifest(map); });
         ASSERT_TRUE(view.WaitFor("failed0"));
-        EXPECT_EQ(CMsgManager::Instance()->GetStage(), STAGE_IDLE);
-        CMsgManager::DestroyInstance();
+        EXPECT_EQ(Controller().GetStage(), STAGE_IDLE);
+        EndPipeline();
         EXPECT_EQ(view.Steps(), std::vector<std::string>{"failed0"});
         EXPECT_TRUE(session.GetDownloadJobs().empty());
         EXPECT_TRUE(session.GetManifestUrl().empty());
@@ -241,7 +276,7 @@ TEST_F(AcquisitionPipeline, SecondRunInTheSameDownloadsFolderFailsAndTouchesNoth
     ASSERT_EQ(firstRun.TryLock(WideToUtf8(DownloadsDir()) + ".restorix-setup.lock"), FOLDER_LOCK_HELD);
     {
         CRecordingView view;
-        CDownloadSession session(view);
+        CDownloadSession session = Session(view);
         EXPECT_EQ(RunOnce(manifestUrl, "failed0", view, session), std::vector<std::string>{"failed0"});
         EXPECT_EQ(session.GetDownloadsLockRefusal(), FOLDER_LOCK_BUSY);
         EXPECT_TRUE(session.GetDownloadJobs().empty());
@@ -249,7 +284,7 @@ TEST_F(AcquisitionPipeline, SecondRunInTheSameDownloadsFolderFailsAndTouchesNoth
     }
     firstRun.Unlock();
     CRecordingView view;
-    CDownloadSession session(view);
+    CDownloadSession session = Session(view);
     RunOnce(manifestUrl, "step2", view, session);
     EXPECT_EQ(session.GetDownloadsLockRefusal(), FOLDER_LOCK_HELD);
     EXPECT_EQ(Gets(name), 1u);
@@ -258,11 +293,11 @@ TEST_F(AcquisitionPipeline, SecondRunInTheSameDownloadsFolderFailsAndTouchesNoth
 TEST_F(AcquisitionPipeline, EmptyOrUnreachableManifestFailsOnce)
 {
     CRecordingView view;
-    CDownloadSession session(view);
-    CMsgManager::Instance()->FetchManifest(WrongHostUrl("slowmanifest/0/none.ini"),
-                                           [&](const ManifestMap& map) { return session.OnManifest(map); });
+    CDownloadSession session = Session(view);
+    Controller().FetchManifest(WrongHostUrl("slowmanifest/0/none.ini"),
+                               [&](const ManifestMap& map) { return session.OnManifest(map); });
     ASSERT_TRUE(view.WaitFor("failed0"));
-    CMsgManager::DestroyInstance();
+    EndPipeline();
     EXPECT_EQ(view.Steps(), std::vector<std::string>{"failed0"});
 }
 
@@ -274,18 +309,17 @@ TEST_F(AcquisitionPipeline, JobThatGivesUpFailsTheRunAndStopsTheOthers)
     std::string manifestUrl =
         ServeFromNginx(UniqueName("m") + ".ini", "url=" + goodUrl + "," + FaultUrl("error503/5000/" + busy));
     CRecordingView view;
-    CDownloadSession session(view);
-    CMsgManager::Instance()->FetchManifest(manifestUrl,
-                                           [&](const ManifestMap& map) { return session.OnManifest(map); });
+    CDownloadSession session = Session(view);
+    Controller().FetchManifest(manifestUrl, [&](const ManifestMap& map) { return session.OnManifest(map); });
     ASSERT_TRUE(view.WaitFor("failed1"));
-    EXPECT_EQ(CMsgManager::Instance()->GetStage(), STAGE_DOWNLOADING);
-    CMsgManager::Instance()->StopAllDownloads();
-    CMsgManager::Instance()->StopAllDownloads();  // waits for the first walk
+    EXPECT_EQ(Controller().GetStage(), STAGE_DOWNLOADING);
+    Controller().StopAllDownloads();
+    Controller().StopAllDownloads();  // waits for the first walk
     for (const auto& job : session.GetDownloadJobs())
         EXPECT_FALSE(job->IsWorkerAlive());
     EXPECT_FALSE(session.GetManifestUrl().empty());
     session.EndRun();
-    CMsgManager::DestroyInstance();
+    EndPipeline();
     auto steps = view.Steps();
     EXPECT_EQ(std::count(steps.begin(), steps.end(), "failed1"), 1);
     EXPECT_EQ(std::count(steps.begin(), steps.end(), "step4"), 0);
@@ -302,12 +336,12 @@ TEST_F(AcquisitionPipeline, ManifestThatArrivesAfterItsRunWasAbandonedStartsNoth
 
     // Closed while the manifest was still on its way.
     int calls = 0;
-    CMsgManager::Instance()->FetchManifest(FaultUrl("slowmanifest/800/" + slowName), [&](const ManifestMap&) {
+    Controller().FetchManifest(FaultUrl("slowmanifest/800/" + slowName), [&](const ManifestMap&) {
         ++calls;
         return true;
     });
-    CMsgManager::Instance()->AbandonManifest();
-    CMsgManager::DestroyInstance();  // joins the manifest thread
+    Controller().AbandonManifest();
+    EndPipeline();  // joins the manifest thread
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(FaultLog(slowName).size(), 1u);
 
@@ -322,15 +356,15 @@ TEST_F(AcquisitionPipeline, ManifestThatArrivesAfterItsRunWasAbandonedStartsNoth
         return true;
     };
     auto slowStart = std::chrono::steady_clock::now();
-    CMsgManager::Instance()->FetchManifest(FaultUrl("slowmanifest/800/" + slowName), collect);
-    CMsgManager::Instance()->FetchManifest(FaultUrl("slowmanifest/0/" + fastName), collect);
+    Controller().FetchManifest(FaultUrl("slowmanifest/800/" + slowName), collect);
+    Controller().FetchManifest(FaultUrl("slowmanifest/0/" + fastName), collect);
     {
         std::unique_lock<std::mutex> g(lock);
         ASSERT_TRUE(arrived.wait_for(g, std::chrono::seconds(60), [&] { return !delivered.empty(); }));
     }
     // The slow fetch has ended by its 3-second limit at the latest; its result must have been dropped.
     std::this_thread::sleep_until(slowStart + std::chrono::seconds(4));
-    CMsgManager::DestroyInstance();
+    EndPipeline();
     ASSERT_EQ(delivered.size(), 1u);
     ASSERT_EQ(delivered[0].size(), 1u);
     EXPECT_EQ(delivered[0].begin()->second, 2000u);
@@ -339,9 +373,9 @@ TEST_F(AcquisitionPipeline, ManifestThatArrivesAfterItsRunWasAbandonedStartsNoth
 TEST_F(AcquisitionPipeline, DestroyedSessionHearsNothingMoreWhileTheControllerSignals)
 {
     CRecordingView view;
-    auto session = std::make_unique<CDownloadSession>(view);
+    auto session = std::make_unique<CDownloadSession>(view, Controller(), settings_, context_, DownloadTotals());
     session->StartPipeline(false);  // nothing planned: only the slots are connected and the report loop runs
-    CMsgManager* controller = CMsgManager::Instance();
+    CMsgManager* controller = &Controller();
     std::atomic<bool> sessionGone{false};
     std::atomic<int> emittedAfter{0};
     std::thread emitter([&] {
@@ -358,7 +392,7 @@ TEST_F(AcquisitionPipeline, DestroyedSessionHearsNothingMoreWhileTheControllerSi
     sessionGone = true;
     emitter.join();
     EXPECT_EQ(view.Count(), postsAtDestruction);
-    CMsgManager::DestroyInstance();
+    EndPipeline();
 }
 
 TEST_F(AcquisitionPipeline, ControllerDestroyedWhileItsManifestIsDeliveredStillEnds)
@@ -368,13 +402,14 @@ TEST_F(AcquisitionPipeline, ControllerDestroyedWhileItsManifestIsDeliveredStillE
     std::string manifestName = UniqueName("exit") + ".ini";
     WriteFile(Servers().state + "/logs/manifests/" + manifestName, "url=" + fileUrl);
     CRecordingView view;
-    CDownloadSession session(view);
+    CDownloadSession session = Session(view);
+    std::atomic<bool> tearingDown{false};
     std::promise<void> delivering;
     // The window closed while the manifest was on its way: the exit's teardown starts while the result is
     // being handed over, and the hand-over goes on into the controller under destruction.
-    CMsgManager::Instance()->FetchManifest(FaultUrl("slowmanifest/300/" + manifestName), [&](const ManifestMap& map) {
+    Controller().FetchManifest(FaultUrl("slowmanifest/300/" + manifestName), [&](const ManifestMap& map) {
         delivering.set_value();
-        while (CMsgManager::Existing())
+        while (!tearingDown)
             std::this_thread::yield();
         return session.OnManifest(map);
     });
@@ -382,7 +417,8 @@ TEST_F(AcquisitionPipeline, ControllerDestroyedWhileItsManifestIsDeliveredStillE
     ASSERT_EQ(delivered.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     std::promise<void> destroyed;
     std::thread teardown([&] {
-        DestroyPipelineWorkers();
+        tearingDown = true;
+        EndPipeline();
         destroyed.set_value();
     });
     if (destroyed.get_future().wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
@@ -428,8 +464,8 @@ TEST_F(AcquisitionPipeline, ManyFilesTransferAtMostTheLimitAtOnceAndAllArrive)
         list += (i ? "," : "") + FaultUrl("gauge/" + std::to_string(size) + "/" + group + "/f" + std::to_string(i) + ".run");
     std::string manifestUrl = ServeFromNginx(UniqueName("m") + ".ini", "url=" + list);
     CRecordingView view;
-    CDownloadSession session(view);
-    const size_t limit = CMsgManager::Instance()->GetTransferLimit();
+    CDownloadSession session = Session(view);
+    const size_t limit = Controller().GetTransferLimit();
     auto steps = RunOnce(manifestUrl, "step2", view, session);
     EXPECT_EQ(steps, (std::vector<std::string>{"carousel", "step4", "step1", "step2"}));
     EXPECT_EQ(limit, 8u);
@@ -451,10 +487,10 @@ TEST_F(AcquisitionPipeline, CancelWhileJobsWaitStartsNoneOfThemAndRetryRestartsA
     std::string manifestUrl = ServeFromNginx(
         UniqueName("m") + ".ini", "url=" + FaultUrl("crawl/60000/" + slow) + "," + FaultUrl("ok/5000/" + first) +
                                       "," + FaultUrl("ok/6000/" + second));
-    CMsgManager* controller = CMsgManager::Instance();
+    CMsgManager* controller = &Controller();
     controller->SetTransferLimit(1);
     CRecordingView view;
-    CDownloadSession session(view);
+    CDownloadSession session = Session(view);
     controller->FetchManifest(manifestUrl, [&](const ManifestMap& map) { return session.OnManifest(map); });
     ASSERT_TRUE(WaitUntil([&] {
         for (const auto& line : FaultLog(slow))
@@ -496,7 +532,7 @@ TEST_F(AcquisitionPipeline, CancelWhileJobsWaitStartsNoneOfThemAndRetryRestartsA
         return states + "running " + std::to_string(controller->RunningTransfers()) + " waiting " +
                std::to_string(controller->WaitingTransfers());
     }();
-    DestroyPipelineWorkers();
+    EndPipeline();
     const std::string downloads = WideToUtf8(DownloadsDir());
     EXPECT_EQ(FileSha256(downloads + slow), Sha256(PatternBytes(0, 60000)));
     EXPECT_EQ(FileSha256(downloads + first), Sha256(PatternBytes(0, 5000)));

@@ -41,7 +41,7 @@ void PrintPairs(const char* name, const std::map<std::wstring, std::wstring>& pa
     std::cout << (pairs.empty() ? "]" : "\n  ]") << (last ? "\n" : ",\n");
 }
 
-int RunConfig(const std::vector<std::string>& args)
+int RunConfig(_tagToolRun&, const std::vector<std::string>& args)
 {
     if (args.size() != 1)
         return ToolFail("usage: restorix-tool config SKIN_DIR", 2);
@@ -71,7 +71,7 @@ int RunConfig(const std::vector<std::string>& args)
     return 0;
 }
 
-int RunLanguages(const std::vector<std::string>& args)
+int RunLanguages(_tagToolRun&, const std::vector<std::string>& args)
 {
     if (args.size() != 1)
         return ToolFail("usage: restorix-tool languages SKIN_DIR", 2);
@@ -91,7 +91,7 @@ int RunLanguages(const std::vector<std::string>& args)
     return 0;
 }
 
-int RunTranslate(const std::vector<std::string>& args)
+int RunTranslate(_tagToolRun& run, const std::vector<std::string>& args)
 {
     if (args.size() != 3)
         return ToolFail("usage: restorix-tool translate SKIN_DIR CODE MESSAGE_ID", 2);
@@ -110,7 +110,7 @@ int RunTranslate(const std::vector<std::string>& args)
         std::string bytes;
         if (ReadRegularFile(catalogue, CLanguageTable::kMaxCatalogBytes, bytes, error) != READ_OK)
             return ToolFail(error);
-        CLanguageTable::Instance()->SelectCatalog(args[1], skin + L"lang");
+        run.languages.SelectCatalog(args[1], skin + L"lang");
     } else if (!SkinListsLanguage(skin, args[1])) {
         return ToolFail("no catalogue for '" + args[1] + "' in '" + args[0] + "' (lang/" + args[1] + "/LC_MESSAGES/" +
                         args[1] + ".mo), and Language.ini does not list it");
