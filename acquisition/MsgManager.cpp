@@ -240,7 +240,7 @@ void CMsgManager::ManifestThread(std::string url, ManifestCallback onManifest, u
     if (!IsCurrentFetch(generation))
         return;
     if (listed && !offline.empty())
-        context_().offlineLink = Utf8ToWide(offline);
+        context_().SetOfflineLink(Utf8ToWide(offline));
     {
         std::lock_guard<std::mutex> faultGuard(manifestFaultMutex);
         manifestFault = fault;
@@ -349,7 +349,7 @@ void CMsgManager::InstallLoop()
     }
     stage = STAGE_FINISHED;
     SetStopFlag();
-    std::wstring program = context->installDir + context->defaultExeName;
+    std::wstring program = context->GetInstallDir() + context->GetDefaultExeName();
     E_MSG_STEP step = !failed && IsExistingFile(program) ? MSG_STEP_INSTALL_SUCCEEDED : MSG_STEP_INSTALL_FAILED;
     StepSignal(FilesMap(), step);
 }

@@ -19,7 +19,7 @@ bool CrashDumpPath(char* buffer, unsigned long capacity)
     CInstallPublic* context = CInstallPublic::PeekForCrashHandler();
     if (!context || capacity < 2)
         return false;
-    const std::wstring& folder = context->installDir;
+    const std::wstring& folder = context->InstallDirInPlace();
     unsigned long n = 0;
     for (wchar_t wc : folder) {
         auto cp = static_cast<uint32_t>(wc);
@@ -81,11 +81,11 @@ void InitializeProcess(CInstallPublic& context)
     // The defaults stand in for settings that cannot be read, as for a missing file, and the built-in download
     // server for a server host that cannot be used; the reason goes to the error stream, on one line.
     bool read = context.LoadConfig(GetExecutableFolder());
-    _tagDownloadSection download = ReadDownloadSection(context.configPath);
-    std::string note = HostFallbackNote(download, context.configPath,
+    _tagDownloadSection download = ReadDownloadSection(context.GetConfigPath());
+    std::string note = HostFallbackNote(download, context.GetConfigPath(),
                                         download.serverHost.empty() ? kDefaultServerHost : download.serverHost);
     if (note.empty() && !read)
-        note = context.configError;
+        note = context.GetConfigError();
     if (!note.empty())
         std::fprintf(stderr, "restorix-setup: %s\n", note.c_str());
     SetProcessDpiUnaware();
@@ -121,7 +121,7 @@ int RunSetupProgram(const _tagRunHooks& hooks)
         if (!singleInstance.OpenSingleInstanceMapping(kSingleInstanceName)) {
             if (hooks.runSetupWindow)
                 hooks.runSetupWindow(*run);
-            if (run->Context().choice == 1 && hooks.runDownloadWindow) {
+            if (run->Context().GetChoice() == 1 && hooks.runDownloadWindow) {
                 InitializeTransfers();
                 hooks.runDownloadWindow(*run);
             }

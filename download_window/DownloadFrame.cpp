@@ -195,7 +195,7 @@ CDownloadUI* CDownloadFrame::FindPanel() const
 bool CDownloadFrame::MayClose() const
 {
     PipelineStage stage = controller_.GetStage();
-    return stage == STAGE_FINISHED || stage == STAGE_IDLE || context_.runPhase == kRunPhaseFailed ||
+    return stage == STAGE_FINISHED || stage == STAGE_IDLE || context_.GetRunPhase() == kRunPhaseFailed ||
            runEnded_;
 }
 
@@ -299,7 +299,7 @@ void CDownloadFrame::Notify(TNotifyUI& msg)
 
 void CDownloadFrame::OnCloseButton()
 {
-    if (context_.runPhase == kRunPhaseWorking) {
+    if (context_.GetRunPhase() == kRunPhaseWorking) {
         int answer = ShowCloseDialog();
         if (answer == 0)
             return;
@@ -336,12 +336,12 @@ int CDownloadFrame::ShowCloseDialog()
         dialog.CentreOver(m_hWnd);
         dialog.ShowModal();
     }
-    return context_.choice;
+    return context_.GetChoice();
 }
 
 void CDownloadFrame::LaunchProgram()
 {
-    std::wstring path = context_.installDir + context_.GetDefaultExeName();
+    std::wstring path = context_.GetInstallDir() + context_.GetDefaultExeName();
     ShellOpen(path, ParentFolder(path));
 }
 
@@ -362,14 +362,14 @@ void CDownloadFrame::SetVisible(const wchar_t* name, bool visible)
 
 void CDownloadFrame::ShowDownloadPage()
 {
-    context_.runPhase = kRunPhaseWorking;
+    context_.SetRunPhase(kRunPhaseWorking);
     downloadPageUp_ = true;
     ShowPageControls(m_PaintManager, PAGE_DOWNLOADING);
 }
 
 void CDownloadFrame::ShowOfflinePage()
 {
-    context_.runPhase = kRunPhaseFailed;
+    context_.SetRunPhase(kRunPhaseFailed);
     downloadPageUp_ = false;
     controller_.StopAllDownloads();
     KillTimer(m_hWnd, TIMER_CAROUSEL);
@@ -385,7 +385,7 @@ void CDownloadFrame::ShowFinishedPage()
 
 void CDownloadFrame::ShowInstallErrorPage()
 {
-    context_.runPhase = kRunPhaseFailed;
+    context_.SetRunPhase(kRunPhaseFailed);
     downloadPageUp_ = false;
     KillTimer(m_hWnd, TIMER_CAROUSEL);
     ShowPageControls(m_PaintManager, PAGE_INSTALL_ERROR);

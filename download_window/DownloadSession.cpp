@@ -20,8 +20,8 @@ CDownloadSession::CDownloadSession(IDownloadView& view, CMsgManager& controller,
       gate_(std::make_shared<CCallGate>())
 {
     // The server and the extra trust anchors come from the skin's settings file, read at start-up.
-    if (!context_.configPath.empty())
-        settings_.Load(context_.configPath);
+    if (!context_.GetConfigPath().empty())
+        settings_.Load(context_.GetConfigPath());
 }
 
 CDownloadSession::~CDownloadSession()

@@ -13,7 +13,7 @@ std::unique_ptr<CDownloadFrame> RunDownloadWindow(CMsgManager& controller, CDown
     HWND hWnd = frame->Create(nullptr, L"Online Download", kSetupDialogStyle, 0, 0, 0, 650, 520);
     if (!hWnd)
         return nullptr;
-    const _tagWindowPos pos = context.windowPos;
+    const _tagWindowPos pos = context.GetWindowPos();
     SetWindowPos(hWnd, nullptr, pos.left, pos.top, 0, 0, SWP_NOSIZE);
     ::DuiLib::ShowWindow(hWnd, SW_SHOW);
     CPaintManagerUI::MessageLoop();

@@ -86,7 +86,25 @@ void CInstallPublic::ResetInstallDir()
     programFilesDir = installDir;
 }
 
-std::wstring& CInstallPublic::GetWorkDir()
+std::wstring CInstallPublic::GetOfflineLink() const
+{
+    std::lock_guard<std::mutex> guard(offlineLinkLock_);
+    return offlineLink;
+}
+
+void CInstallPublic::SetOfflineLink(const std::wstring& link)
+{
+    std::lock_guard<std::mutex> guard(offlineLinkLock_);
+    offlineLink = link;
+}
+
+void CInstallPublic::SetWorkDir(const std::wstring& folder)
+{
+    std::lock_guard<std::mutex> guard(workDirLock_);
+    workDir = folder;
+}
+
+const std::wstring& CInstallPublic::GetWorkDir()
 {
     std::lock_guard<std::mutex> guard(workDirLock_);
     if (workDir.empty()) {

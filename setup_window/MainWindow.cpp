@@ -51,17 +51,17 @@ LRESULT CMainWindow::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
     case WM_CREATE:
         return OnCreate();
     case WM_CLOSE:
-        context_.choice = installChosen;
+        context_.SetChoice(installChosen);
         break;
     case WM_DESTROY:
-        context_.choice = installChosen;
+        context_.SetChoice(installChosen);
         PostQuitMessage(0);
         break;
     case WM_ENDSESSION:
         // As when the window is closed before "Install Now" has completed: the program ends here.
         if (wParam) {
             installChosen = 0;
-            context_.choice = 0;
+            context_.SetChoice(0);
             Close(IDCLOSE);
         }
         return 0;
@@ -96,7 +96,6 @@ LRESULT CMainWindow::OnCreate()
 
 void CMainWindow::InitControls()
 {
-    CInstallPublic* context = &context_;
     languages_.ReadLanguageList(CPaintManagerUI::GetInstancePath());
     if (CControlUI* installNow = m_PaintManager.FindControl(L"InstallNow"))
         installNow->SetEnabled(true);
@@ -104,14 +103,14 @@ void CMainWindow::InitControls()
     CControlUI* folderButton = m_PaintManager.FindControl(L"filepathbtn");
     CControlUI* folderEdit = m_PaintManager.FindControl(L"filepathedit");
     if (folderButton && folderEdit) {
-        std::wstring base = context->installDir.empty() ? folderEdit->GetText() : context->installDir;
+        std::wstring base = context_.GetInstallDir().empty() ? folderEdit->GetText() : context_.GetInstallDir();
         std::wstring registered = ReadInstalledLocation();
         if (!registered.empty())
             base = registered;
         std::wstring folder = WithProductFolder(context_, base);
         folderEdit->SetText(folder);
         folderEdit->SetEnabled(true);
-        context->installDir = folder;
+        context_.SetInstallDir(folder);
     }
     for (const wchar_t* name : {L"chkOption", L"chkExperience"})
         if (auto* box = static_cast<CCheckBoxUI*>(m_PaintManager.FindControl(name)))
@@ -178,7 +177,6 @@ void CMainWindow::Notify(TNotifyUI& msg)
     if (!msg.pSender)
         return;
     const std::wstring& name = msg.pSender->GetName();
-    CInstallPublic* context = &context_;
     if (msg.sType == L"itemselect") {
         OnLanguageSelected(msg);
         return;
@@ -192,7 +190,7 @@ void CMainWindow::Notify(TNotifyUI& msg)
     if (name == L"closebtn") {
         if (AskQuit()) {
             installChosen = 0;
-            context->choice = 0;
+            context_.SetChoice(0);
             PostMessage(WM_CLOSE);
         }
     } else if (name == L"minbtn") {
@@ -204,16 +202,16 @@ void CMainWindow::Notify(TNotifyUI& msg)
     } else if (name == L"CustomInstall") {
         OnToggleCustom();
     } else if (name == L"LicenseClick") {
-        ShellOpen(context->GetLicenseLink());
+        ShellOpen(context_.GetLicenseLink());
     } else if (name == L"PrivacyClick") {
-        ShellOpen(context->GetPrivacyLink());
+        ShellOpen(context_.GetPrivacyLink());
     } else if (name == L"chkOption") {
         OnLicenseCheck();
     } else if (name == L"chkExperience") {
         // "click" arrives before the box changes: the new state is the opposite of what it reads now.
         auto* box = static_cast<CCheckBoxUI*>(msg.pSender);
         if (box->GetInterface(L"CheckBox"))
-            context->agreeImprove = !box->GetCheck();
+            context_.SetAgreeImprove(!box->GetCheck());
     }
 }
 

@@ -89,10 +89,9 @@ void CMainWindow::OnBrowseFolder()
 
 bool CMainWindow::ResolveInstallFolder(const std::wstring& text, std::wstring& folder) const
 {
-    CInstallPublic* context = &context_;
     folder = TrimWhitespace(text);
     if (folder.empty() || folder[0] != kPathSeparator)
-        folder = context->GetProgramFilesDir();
+        folder = context_.GetProgramFilesDir();
     // A folder the user named is theirs: when it cannot be made, they hear of it and choose again.
     if (!EnsureFolder(folder))
         return false;
@@ -102,20 +101,19 @@ bool CMainWindow::ResolveInstallFolder(const std::wstring& text, std::wstring& f
 
 void CMainWindow::OnInstallNow()
 {
-    CInstallPublic* context = &context_;
-    if (context->ProbeInstalledLocation()) {
+    if (context_.ProbeInstalledLocation()) {
         CInstallCheckDialog dialog(context_);
         if (!dialog.CreateOwned(m_hWnd, L"CInstallCheckDialog", 650, 520))
             return;
         dialog.CenterWindow();
         dialog.ShowModal();
-        if (context->choice == 2) {
-            std::wstring program = context->installDir + context->GetDefaultExeName();
+        if (context_.GetChoice() == 2) {
+            std::wstring program = context_.GetInstallDir() + context_.GetDefaultExeName();
             ShellOpen(program, ParentFolder(program));
             Close(1);
             return;
         }
-        if (context->choice != 1)
+        if (context_.GetChoice() != 1)
             return;
     } else {
         CWarnDialog dialog(context_);
@@ -123,7 +121,7 @@ void CMainWindow::OnInstallNow()
             return;
         dialog.CenterWindow();
         dialog.ShowModal();
-        if (context->choice != 1)
+        if (context_.GetChoice() != 1)
             return;
     }
     if (CControlUI* edit = m_PaintManager.FindControl(L"filepathedit")) {
@@ -132,13 +130,13 @@ void CMainWindow::OnInstallNow()
             ShowFolderNote(kFolderFailedMessage);
             return;
         }
-        context->installDir = folder;
+        context_.SetInstallDir(folder);
     }
     installChosen = 1;
     RECT rc;
     if (GetWindowRect(m_hWnd, &rc))
-        context->windowPos = _tagWindowPos{rc.left, rc.top};
-    context->choice = installChosen;
+        context_.SetWindowPos(_tagWindowPos{rc.left, rc.top});
+    context_.SetChoice(installChosen);
     Close(1);
 }
 
@@ -149,5 +147,5 @@ bool CMainWindow::AskQuit()
         return false;
     dialog.CentreOver(m_hWnd);
     dialog.ShowModal();
-    return context_.choice == 1;
+    return context_.GetChoice() == 1;
 }

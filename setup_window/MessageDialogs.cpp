@@ -74,7 +74,7 @@ LRESULT CMessageDialog::OnCreate(UINT, WPARAM, LPARAM, bool& bHandled)
 
 void CMessageDialog::Answer(int choice, UINT code)
 {
-    context_.choice = choice;
+    context_.SetChoice(choice);
     Close(code);
 }
 

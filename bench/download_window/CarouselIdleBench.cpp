@@ -101,10 +101,10 @@ _tagRound RunRound(const std::string& state, int nginxPort, int faultPort, doubl
         << "[setup]\r\nurl=https://127.0.0.1:" << faultPort << "/crawl/3000000/" << name;
 
     CInstallPublic* context = CInstallPublic::Instance();
-    context->configPath.clear();
-    context->configExtras.clear();
-    context->installDir = Utf8ToWide(root);
-    context->runPhase = 1;
+    context->SetConfigPath({});
+    context->ClearConfigExtras();
+    context->SetInstallDir(Utf8ToWide(root));
+    context->SetRunPhase(1);
     CDownloadSettings::Instance()->SetServerHost("127.0.0.1:" + std::to_string(nginxPort));
     CDownloadSettings::Instance()->SetCaBundle(state + "/certs/ca.pem");
 

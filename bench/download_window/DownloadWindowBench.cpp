@@ -25,7 +25,7 @@ void BM_ProgressRecordToPaintedWindow(benchmark::State& state)
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     CPaintManagerUI::SetResourcePath(CPaintManagerUI::GetInstancePath() + L"skin_anima/");
     RegisterDownloadWindowControls();
-    CInstallPublic::Instance()->configPath.clear();
+    CInstallPublic::Instance()->SetConfigPath({});
     auto frame = std::make_unique<CDownloadFrame>(*CMsgManager::Instance(), *CDownloadSettings::Instance(),
                                                   *CInstallPublic::Instance());
     HWND hWnd = frame->Create(nullptr, L"Online Download", kSetupDialogStyle, 0, 0, 0, 650, 520);

@@ -24,8 +24,8 @@ public:
 TEST(ControllerContext, QueuedDriverComesFromTheGivenContextAndRegistry)
 {
     CInstallPublic own;
-    own.workDir = L"/w/own/";
-    own.configExtras[L"setup.run"] = L"CRecordingOLInteract,Product";
+    own.SetWorkDir(L"/w/own/");
+    own.SetConfigExtra(L"setup.run", L"CRecordingOLInteract,Product");
     std::wstring seenProgress;
     std::wstring seenLabel;
     std::wstring seenInstaller;

@@ -41,7 +41,7 @@ int RunWithChoice(int choice)
             CFStream::Existing().get() == &run.Merger() && CDownloadSettings::Instance() == &run.Settings() &&
             CLanguageTable::Instance() == &run.Languages() && OLInteractFactory::Instance() == &run.Drivers())
             seen |= kShared;
-        CInstallPublic::Instance()->choice = choice;
+        CInstallPublic::Instance()->SetChoice(choice);
     };
     hooks.runDownloadWindow = [&](CSetupRun&) { seen |= kDownload; };
     if (RunSetupProgram(hooks) == 0)
@@ -95,8 +95,8 @@ TEST(ProcessShell, StartUpLoadsTheSettingsAndProgramFolder)
                   CInstallPublic* context = CInstallPublic::Instance();
                   std::wstring program;
                   GetProgramFolder(program);
-                  bool ok = context->installDir == program && context->programFilesDir == program &&
-                            context->configPath == GetExecutableFolder() + L"skin_anima/Config.ini" &&
+                  bool ok = context->GetInstallDir() == program && context->GetProgramFilesDir() == program &&
+                            context->GetConfigPath() == GetExecutableFolder() + L"skin_anima/Config.ini" &&
                             IsExistingFolder(GetDownloadsDir());
                   ShutdownProcess(std::move(run));
                   return ok && !CInstallPublic::Existing() ? 0 : 1;
@@ -172,7 +172,7 @@ TEST(ProcessShell, FaultWritesTheDumpIntoTheInstallFolder)
         int status = InChild([&] {
             _tagRunHooks hooks;
             hooks.runSetupWindow = [&](CSetupRun&) {
-                CInstallPublic::Instance()->installDir = std::wstring(c.folder.begin(), c.folder.end());
+                CInstallPublic::Instance()->SetInstallDir(std::wstring(c.folder.begin(), c.folder.end()));
                 raise(SIGSEGV);
             };
             return RunSetupProgram(hooks);

@@ -31,7 +31,7 @@ public:
     {
         if (gBehaviour.load() == STAND_IN_FAILS)
             return false;
-        std::string program = WideToUtf8(context_.installDir + context_.defaultExeName);
+        std::string program = WideToUtf8(context_.GetInstallDir() + context_.GetDefaultExeName());
         rsxtest::WriteScript(program, "echo started >> \"$RSX_FRAME_PROGRAM_MARK\"\n");
         if (onProgress) {
             onProgress(label, 50.0);
@@ -66,16 +66,16 @@ void DownloadFrameTest::SetUp()
     RegisterAnimLayout();
     context_.LoadConfig(CPaintManagerUI::GetInstancePath());
     // The download settings come from the test, not from the shipped settings file.
-    context_.configPath.clear();
+    context_.SetConfigPath({});
     settings_.SetServerHost("127.0.0.1:" + std::to_string(acqtest::Servers().nginxPort));
     std::filesystem::create_directories(Path("programs"));
-    context_.installDir = Utf8ToWide(Path("programs"));
-    context_.defaultExeName = L"/restorix";
-    context_.configExtras.clear();
-    context_.configExtras[L"exe"] = L"CTestOLInteract";
-    context_.choice = 1;
-    context_.runPhase = 1;
-    context_.windowPos = _tagWindowPos{40, 30};
+    context_.SetInstallDir(Utf8ToWide(Path("programs")));
+    context_.SetDefaultExeName(L"/restorix");
+    context_.ClearConfigExtras();
+    context_.SetConfigExtra(L"exe", L"CTestOLInteract");
+    context_.SetChoice(1);
+    context_.SetRunPhase(1);
+    context_.SetWindowPos(_tagWindowPos{40, 30});
     SetStandInBehaviour(STAND_IN_INSTALLS);
     drivers_.Register(L"CTestOLInteract",
                       [this](const std::wstring& installer, const std::wstring& progress, const std::wstring& label,
@@ -116,7 +116,7 @@ void DownloadFrameTest::OpenFrame()
     frame_ = std::make_unique<CDownloadFrame>(*controller_, settings_, context_);
     hWnd_ = frame_->Create(nullptr, L"Online Download", kSetupDialogStyle, 0, 0, 0, 650, 520);
     ASSERT_NE(hWnd_, nullptr);
-    SetWindowPos(hWnd_, nullptr, context_.windowPos.left, context_.windowPos.top, 0, 0, SWP_NOSIZE);
+    SetWindowPos(hWnd_, nullptr, context_.GetWindowPos().left, context_.GetWindowPos().top, 0, 0, SWP_NOSIZE);
     ShowWindow(hWnd_, SW_SHOW);
 }
 
@@ -172,5 +172,5 @@ void DownloadFrameTest::RemoveManifest()
 
 std::string DownloadFrameTest::ProgramPath() const
 {
-    return WideToUtf8(context_.installDir + context_.defaultExeName);
+    return WideToUtf8(context_.GetInstallDir() + context_.GetDefaultExeName());
 }

@@ -92,7 +92,7 @@ public:
             std::lock_guard<std::mutex> g(gRunLock);
             gRuns.push_back(installerPath);
         }
-        std::ofstream(WideToUtf8(context_.installDir + context_.defaultExeName)) << "installed";
+        std::ofstream(WideToUtf8(context_.GetInstallDir() + context_.GetDefaultExeName())) << "installed";
         if (onProgress)
             onProgress(label, 100.0);
         return true;
@@ -115,9 +115,9 @@ protected:
                                  const std::wstring& label, const ProgressCallback& onProgress) -> IOLInteract* {
                               return new CStandInDriver(context_, installer, progress, label, onProgress);
                           });
-        context_.configExtras[L"exe"] = L"CTestOLInteract";
-        context_.installDir = Utf8ToWide(user_->Root()) + L"/opt";
-        context_.defaultExeName = L"/restorix";
+        context_.SetConfigExtra(L"exe", L"CTestOLInteract");
+        context_.SetInstallDir(Utf8ToWide(user_->Root()) + L"/opt");
+        context_.SetDefaultExeName(L"/restorix");
         std::filesystem::create_directories(user_->Root() + "/opt");
         std::lock_guard<std::mutex> g(gRunLock);
         gRuns.clear();
@@ -203,7 +203,7 @@ TEST_F(AcquisitionPipeline, FirstRunDownloadsLaterRunsUseTheCacheUntilAFileChang
         EXPECT_EQ(GetFileWriteTime(Utf8ToWide(aPath)), 1711111111);
         EXPECT_EQ(GetFileWriteTime(Utf8ToWide(bPath)), 1722222222);
         EXPECT_FALSE(IsExistingFile(Utf8ToWide(aPath + "_0")));
-        EXPECT_EQ(context_.offlineLink, L"https://www.brindlex.example/full.zip");
+        EXPECT_EQ(context_.GetOfflineLink(), L"https://www.brindlex.example/full.zip");
         EXPECT_EQ(Runs(), (std::vector<std::wstring>{Utf8ToWide(aPath), Utf8ToWide(bPath)}));
         _tagDownloadInfo last = session.GetLatestInfo();
         EXPECT_EQ(last.kind, INFO_KIND_INSTALL);

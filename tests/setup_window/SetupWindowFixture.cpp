@@ -25,10 +25,11 @@ void SetupWindowTest::SetUp()
     // Never the machine's program folder: a private one stands in for it.
     std::filesystem::create_directories(Path("programs"));
     programFiles_ = Wide(Path("programs"));
-    context_.installDir = context_.programFilesDir = programFiles_;
-    context_.choice = 0;
-    context_.installerLanguage = L"english";
-    context_.agreeImprove = true;
+    context_.SetInstallDir(programFiles_);
+    context_.SetProgramFilesDir(programFiles_);
+    context_.SetChoice(0);
+    context_.SetInstallerLanguage(L"english");
+    context_.SetAgreeImprove(true);
 }
 
 void SetupWindowTest::TearDown()

@@ -26,10 +26,10 @@ int main(int argc, char** argv)
         dialog = std::make_unique<CQuitDialog>(context), title = L"CQuitDialog";
     else
         return 2;
-    context.choice = 0;
+    context.SetChoice(0);
     if (!dialog->CreateOwned(nullptr, title, kDialogWidth, kDialogHeight))
         return 3;
     dialog->CenterWindow();
     dialog->ShowModal();
-    return context.choice;
+    return context.GetChoice();
 }

@@ -53,20 +53,20 @@ int RunConfig(_tagToolRun&, const std::vector<std::string>& args)
         return ToolFail("no Config.ini in '" + args[0] + "'");
     CInstallPublic context;
     if (!context.LoadConfigFile(skin + L"Config.ini"))
-        return ToolFail(context.configError);
+        return ToolFail(context.GetConfigError());
     _tagDownloadSection download = ReadDownloadSection(skin + L"Config.ini");
     std::string serverHost = download.serverHost.empty() ? kDefaultServerHost : download.serverHost;
     std::string note = HostFallbackNote(download, skin + L"Config.ini", serverHost);
     if (!note.empty())
         std::cerr << "restorix-tool: " << note << '\n';
     std::cout << "{\n"
-              << "  \"defaultDirName\": " << JsonString(context.defaultDirName) << ",\n"
-              << "  \"defaultExeName\": " << JsonString(context.defaultExeName) << ",\n"
-              << "  \"licenseLink\": " << JsonString(context.licenseLink) << ",\n"
-              << "  \"privacyLink\": " << JsonString(context.privacyLink) << ",\n"
-              << "  \"installNetframe\": " << JsonString(context.installNetframe) << ",\n"
+              << "  \"defaultDirName\": " << JsonString(context.GetDefaultDirName()) << ",\n"
+              << "  \"defaultExeName\": " << JsonString(context.GetDefaultExeName()) << ",\n"
+              << "  \"licenseLink\": " << JsonString(context.GetLicenseLink()) << ",\n"
+              << "  \"privacyLink\": " << JsonString(context.GetPrivacyLink()) << ",\n"
+              << "  \"installNetframe\": " << JsonString(context.GetInstallNetframe()) << ",\n"
               << "  \"serverHost\": " << JsonString(serverHost) << ",\n";
-    PrintPairs("configExtras", context.configExtras, true);
+    PrintPairs("configExtras", context.GetConfigExtras(), true);
     std::cout << "}\n";
     return 0;
 }

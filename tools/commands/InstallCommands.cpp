@@ -80,7 +80,7 @@ int RunInstall(_tagToolRun& run, const std::vector<std::string>& args)
     SetSkinFolderOverride(Utf8ToWide(skin));
     CInstallPublic* context = &run.context;
     context->LoadConfig(GetExecutableFolder());
-    context->installDir = folder.empty() ? context->installDir + context->GetDefaultDirName() : Utf8ToWide(folder);
+    context->SetInstallDir(folder.empty() ? context->GetInstallDir() + context->GetDefaultDirName() : Utf8ToWide(folder));
     std::wstring progressFile = context->GetWorkDir() + L"progress.txt";
 
     // SIGTERM, SIGINT and SIGHUP end the running installer (its process group: SIGTERM, SIGKILL after the
@@ -146,7 +146,7 @@ int RunInstall(_tagToolRun& run, const std::vector<std::string>& args)
                             ": the running installer was ended and no other was started",
                         128 + sig);
     }
-    std::wstring program = context->installDir + context->GetDefaultExeName();
+    std::wstring program = context->GetInstallDir() + context->GetDefaultExeName();
     bool installed = !context->GetDefaultExeName().empty() && IsExistingFile(program);
     const char* verdict = !installed ? "missing" : failed ? "present, but an installer failed" : "installed";
     std::printf("%s: %s\n", WideToUtf8(program).c_str(), verdict);
