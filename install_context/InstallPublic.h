@@ -23,7 +23,8 @@ public:
     CInstallPublic(const CInstallPublic&) = delete;
     CInstallPublic& operator=(const CInstallPublic&) = delete;
 
-    // The shared context, created on first use. Never null.
+    // The shared context: the one the run published while the run lasts, else one created on first
+    // use. Never null.
     static CInstallPublic* Instance();
     // A lease on the shared context when it exists, else null (never creates it); the context outlives it.
     static std::shared_ptr<CInstallPublic> Existing();
