@@ -70,6 +70,8 @@ public:
     std::function<void(const _tagDownloadInfo&)> onProgress;
     std::function<void(const std::wstring&)> onFinished;
     std::function<void(const int&)> onError;
+    // The server's modification time (file name, seconds since the epoch) learnt by the job's own size probe.
+    std::function<void(const std::string&, int64_t)> onRemoteTime;
 
 private:
     // The attempt (SegmentAttempt.cpp) reads the segment's place and keeps its progress figures.

@@ -1,5 +1,6 @@
 #include "acquisition/DownloadSettings.h"
 
+#include "acquisition/TransferSecurity.h"
 #include "common/Singleton.h"
 
 namespace {
@@ -52,6 +53,9 @@ std::string CDownloadSettings::GetCaBundle() const
 
 void CDownloadSettings::SetCaBundle(const std::string& path)
 {
-    std::lock_guard<std::mutex> guard(lock_);
-    caBundle_ = path;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        caBundle_ = path;
+    }
+    SetTrustedCaBundle(path);
 }

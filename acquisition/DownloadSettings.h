@@ -8,7 +8,10 @@
 
 class CDownloadSettings {
 public:
-    // The process-wide settings, created on first use with the defaults. Never null.
+    // Settings with the defaults (the built-in server host, no extra CA bundle).
+    CDownloadSettings() = default;
+    // The process-wide settings: the run's while it is under way, else created on first use with the defaults.
+    // Never null.
     static CDownloadSettings* Instance();
     // Deletes the shared settings; a later Instance() starts from the defaults again.
     static void DestroyInstance();
@@ -23,14 +26,12 @@ public:
 
     std::string GetServerHost() const;
     void SetServerHost(const std::string& host);
-    // Full path of the extra CA bundle, empty when none is configured.
+    // Full path of the extra CA bundle, empty when none is configured. Setting it (here or through Load) also
+    // makes it the bundle every transfer trusts (SetTrustedCaBundle).
     std::string GetCaBundle() const;
     void SetCaBundle(const std::string& path);
 
 private:
-    template <typename T> friend class CSingletonHolder;
-    CDownloadSettings() = default;
-
     mutable std::mutex lock_;
     std::string serverHost_ = kDefaultServerHost;
     std::string caBundle_;

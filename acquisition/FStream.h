@@ -27,7 +27,9 @@ struct _tagMergeFault {
 // The part-file merger (the name is the established one; it is no stream).
 class CFStream {
 public:
-    // The process-wide merger, created on first use. Never null.
+    // A merger with no merge under way.
+    CFStream() = default;
+    // The process-wide merger: the run's while it is under way, else created on first use. Never null.
     static CFStream* Instance();
     // A lease on the merger when it exists, else null; never creates it. The merger outlives the lease.
     static std::shared_ptr<CFStream> Existing();
@@ -56,8 +58,6 @@ public:
     boost::signals2::signal<void(const MergedFiles&)> merged;
 
 private:
-    template <typename T> friend class CSingletonHolder;
-    CFStream() = default;
     void MergeThread();
     // Joins `count` parts starting at `first` into their target; the fault when it fails.
     _tagMergeFault JoinTarget(std::multimap<std::wstring, std::wstring>::const_iterator first, size_t count);

@@ -8,15 +8,8 @@
 
 #include <curl/curl.h>
 
-#include <mutex>
 
 namespace {
-
-std::mutex& RemoteTimesLock()
-{
-    static std::mutex lock;
-    return lock;
-}
 
 // The body of a fetch, bounded: an answer that never ends must not take the memory with it.
 struct _tagBoundedBody {
@@ -39,33 +32,13 @@ size_t DiscardData(char*, size_t size, size_t count, void*) { return size * coun
 
 } // namespace
 
-void StoreRemoteFileTime(const std::string& fileName, int64_t time)
-{
-    std::lock_guard<std::mutex> guard(RemoteTimesLock());
-    CInstallPublic::Instance()->remoteFileTimes[fileName] = time;
-}
-
-int64_t LookupRemoteFileTime(const std::string& fileName)
-{
-    std::lock_guard<std::mutex> guard(RemoteTimesLock());
-    const auto& times = CInstallPublic::Instance()->remoteFileTimes;
-    auto it = times.find(fileName);
-    return it == times.end() ? 0 : it->second;
-}
-
-void ForgetRemoteFileTime(const std::string& fileName)
-{
-    std::lock_guard<std::mutex> guard(RemoteTimesLock());
-    CInstallPublic::Instance()->remoteFileTimes.erase(fileName);
-}
-
-bool DiscardRefusedDownload(const std::wstring& installerPath)
+bool DiscardRefusedDownload(CInstallPublic& context, const std::wstring& installerPath)
 {
     const std::wstring downloads = GetDownloadsDir();
     std::wstring name = FileNameFromPath(installerPath);
     if (downloads.empty() || name.empty() || installerPath != downloads + name)
         return false;
-    ForgetRemoteFileTime(WideToUtf8(name));
+    context.ForgetRemoteFileTime(WideToUtf8(name));
     return RemoveFile(installerPath) && !IsExistingFile(installerPath);
 }
 
@@ -112,7 +85,7 @@ std::string FetchText(const std::string& url, std::string& fault)
     return std::move(body.bytes);
 }
 
-int64_t GetRemoteFileInfo(const std::string& address)
+int64_t GetRemoteFileInfo(const std::string& address, int64_t* modified)
 {
     CURL* handle = curl_easy_init();
     if (!handle)
@@ -131,8 +104,8 @@ int64_t GetRemoteFileInfo(const std::string& address)
         curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
         if (curl_easy_perform(handle) == CURLE_OK) {
             curl_off_t fileTime = -1;
-            if (curl_easy_getinfo(handle, CURLINFO_FILETIME_T, &fileTime) == CURLE_OK && fileTime >= 0)
-                StoreRemoteFileTime(FileNameFromUrl(address), static_cast<int64_t>(fileTime));
+            if (curl_easy_getinfo(handle, CURLINFO_FILETIME_T, &fileTime) == CURLE_OK && fileTime >= 0 && modified)
+                *modified = static_cast<int64_t>(fileTime);
             curl_off_t length = -1;
             if (curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 1)
                 size = static_cast<int64_t>(length);

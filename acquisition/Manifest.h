@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+class CInstallPublic;
+
 // One HTTPS GET of `url` with 3-second limits; the body received, whatever the status (empty when nothing
 // arrived or the transfer could not be set up). A body larger than kMaxManifestBytes is no manifest: the
 // transfer ends as soon as that shows and the result is empty.
@@ -13,23 +15,16 @@ std::string FetchText(const std::string& url);
 std::string FetchText(const std::string& url, std::string& fault);
 
 // A HEAD request on `address` without following redirects. Returns the response's content length, 0 when the
-// request failed or no usable length came back. When the server reports a modification time it is stored for
-// the address's file name (see StoreRemoteFileTime).
-int64_t GetRemoteFileInfo(const std::string& address);
+// request failed or no usable length came back. When the server reports a modification time, `modified` (if
+// given) receives it in seconds since the epoch; otherwise it is left alone. Any thread.
+int64_t GetRemoteFileInfo(const std::string& address, int64_t* modified = nullptr);
 
 // The size as the 32-bit manifest value holds it: a size of 4 GiB or more counts as unknown (0), so it can
 // never be taken for a smaller file.
 unsigned int ManifestSize(int64_t size);
 
-// The server's modification times per file name live in the install context; these helpers read and write
-// them under one lock, because every segment's probe may write them from its own worker thread.
-void StoreRemoteFileTime(const std::string& fileName, int64_t time);
-// The stored time for `fileName`; 0 when none is stored.
-int64_t LookupRemoteFileTime(const std::string& fileName);
-// Forgets the stored time for `fileName`.
-void ForgetRemoteFileTime(const std::string& fileName);
-
 // A downloaded installer (a file directly in the Downloads folder) that its driver refused for its signature is
-// damaged or not the publisher's: it is deleted and its server time forgotten, so the cache rule cannot keep it
-// and the next run downloads it afresh. A file elsewhere is left alone. True when a file was deleted.
-bool DiscardRefusedDownload(const std::wstring& installerPath);
+// damaged or not the publisher's: it is deleted and its server time forgotten in `context`, so the cache rule
+// cannot keep it and the next run downloads it afresh. A file elsewhere is left alone. True when a file was
+// deleted.
+bool DiscardRefusedDownload(CInstallPublic& context, const std::wstring& installerPath);

@@ -27,30 +27,29 @@ int64_t NowMilliseconds()
 
 } // namespace
 
-CMsgManager* CMsgManager::Instance() { return Holder::Instance(); }
+CMsgManager* CMsgManager::Instance()
+{
+    // Made on first use when no run has published its own: over the shared context, driver registry and
+    // merger, looked up each time they are used (tests replace the context between runs).
+    return Holder::Instance([] {
+        return new CMsgManager([]() -> CInstallPublic& { return *CInstallPublic::Instance(); },
+                               []() -> OLInteractFactory& { return *OLInteractFactory::Instance(); },
+                               []() -> CFStream& { return *CFStream::Instance(); });
+    });
+}
 std::shared_ptr<CMsgManager> CMsgManager::Existing() { return Holder::Existing(); }
 void CMsgManager::DestroyInstance() { Holder::Destroy(); }
 
-void DestroyPipelineWorkers()
-{
-    CMsgManager::DestroyInstance();
-    CFStream::DestroyInstance();
-}
-
-CMsgManager::CMsgManager(CInstallPublic& context, OLInteractFactory& drivers)
+CMsgManager::CMsgManager(CInstallPublic& context, OLInteractFactory& drivers, CFStream& merger)
     : CMsgManager([shared = &context]() -> CInstallPublic& { return *shared; },
-                  [registry = &drivers]() -> OLInteractFactory& { return *registry; })
+                  [registry = &drivers]() -> OLInteractFactory& { return *registry; },
+                  [joiner = &merger]() -> CFStream& { return *joiner; })
 {
 }
 
-CMsgManager::CMsgManager()
-    : CMsgManager([]() -> CInstallPublic& { return *CInstallPublic::Instance(); },
-                  []() -> OLInteractFactory& { return *OLInteractFactory::Instance(); })
-{
-}
-
-CMsgManager::CMsgManager(std::function<CInstallPublic&()> context, std::function<OLInteractFactory&()> drivers)
-    : context_(std::move(context)), drivers_(std::move(drivers))
+CMsgManager::CMsgManager(std::function<CInstallPublic&()> context, std::function<OLInteractFactory&()> drivers,
+                         std::function<CFStream&()> merger)
+    : context_(std::move(context)), drivers_(std::move(drivers)), merger_(std::move(merger))
 {
 }
 
@@ -72,8 +71,7 @@ CMsgManager::~CMsgManager()
                 job->Stop();
         }
     }
-    if (std::shared_ptr<CFStream> merger = CFStream::Existing())
-        merger->WaitMerge();
+    merger_().WaitMerge();
     // A running installer is ended (SIGTERM, then SIGKILL after its grace) rather than waited for: the
     // program must end in bounded time, and the installer would not outlive it anyway.
     CancelInstall();
@@ -88,6 +86,7 @@ CMsgManager::~CMsgManager()
         job->onProgress = nullptr;
         job->onFinished = nullptr;
         job->onError = nullptr;
+        job->onRemoteTime = nullptr;
     }
     ClearInstallers();
 }
@@ -129,6 +128,9 @@ void CMsgManager::AddDownload(const std::shared_ptr<CDownloadFile>& job)
 {
     const CDownloadFile* raw = job.get();
     job->onProgress = [this](const _tagDownloadInfo& info) { OnJobProgress(info); };
+    job->onRemoteTime = [this](const std::string& fileName, int64_t time) {
+        context_().SetRemoteFileTime(fileName, time);
+    };
     // A job's place in the pool goes to the next one once it is done or has given up.
     job->onFinished = [this, raw](const std::wstring& target) {
         transfers.Finished(raw);
@@ -228,14 +230,17 @@ void CMsgManager::ManifestThread(std::string url, ManifestCallback onManifest, u
         for (auto& [address, size] : map) {
             if (!IsCurrentFetch(generation))
                 return;
-            size = ManifestSize(GetRemoteFileInfo(address));
+            int64_t modified = -1;
+            size = ManifestSize(GetRemoteFileInfo(address, &modified));
+            if (modified >= 0)
+                context_().SetRemoteFileTime(FileNameFromUrl(address), modified);
         }
     }
     std::lock_guard<std::mutex> guard(deliveryMutex);
     if (!IsCurrentFetch(generation))
         return;
     if (listed && !offline.empty())
-        context_().offlineLink = Utf8ToWide(offline);
+        context_().SetOfflineLink(Utf8ToWide(offline));
     {
         std::lock_guard<std::mutex> faultGuard(manifestFaultMutex);
         manifestFault = fault;
@@ -328,7 +333,7 @@ void CMsgManager::InstallLoop()
             runningDriver = nullptr;
         }
         if (driver->GetStartOutcome() == START_REFUSED)
-            DiscardRefusedDownload(driver->GetInstallerPath());
+            DiscardRefusedDownload(context_(), driver->GetInstallerPath());
         // An installer that reports failure failed the installation, whatever files an earlier one left.
         if (driver->GetInstallResult() == INSTALL_FAILED)
             failed = true;
@@ -344,7 +349,7 @@ void CMsgManager::InstallLoop()
     }
     stage = STAGE_FINISHED;
     SetStopFlag();
-    std::wstring program = context->installDir + context->defaultExeName;
+    std::wstring program = context->GetInstallDir() + context->GetDefaultExeName();
     E_MSG_STEP step = !failed && IsExistingFile(program) ? MSG_STEP_INSTALL_SUCCEEDED : MSG_STEP_INSTALL_FAILED;
     StepSignal(FilesMap(), step);
 }
@@ -419,7 +424,7 @@ void CMsgManager::OnJobFinished(const std::wstring&)
     ReportComplete();
     SetStopFlag();
     StepSignal(FilesMap(), MSG_STEP_DOWNLOAD_FINISHED);
-    CFStream::Instance()->Merge(parts, [this](const MergedFiles& files) { OnFilesReady(files); });
+    merger_().Merge(parts, [this](const MergedFiles& files) { OnFilesReady(files); });
 }
 
 void CMsgManager::OnJobError(const int& curlCode) { ErrorSignal(curlCode, MSG_STEP_INSTALL_BEGIN); }
@@ -427,7 +432,7 @@ void CMsgManager::OnJobError(const int& curlCode) { ErrorSignal(curlCode, MSG_ST
 void CMsgManager::OnFilesReady(const FilesMap& files)
 {
     for (const auto& [target, lastPart] : files) {
-        int64_t time = LookupRemoteFileTime(WideToUtf8(FileNameFromPath(target)));
+        int64_t time = context_().GetRemoteFileTime(WideToUtf8(FileNameFromPath(target)));
         if (IsExistingFile(target))
             SetFileWriteTime(target, time);
         AddInstaller(target);

@@ -45,15 +45,18 @@ struct _tagPipelineConnections {
 class CMsgManager {
 public:
     // A controller that takes the driver specs, the work folder, the installation folder and the program name
-    // from `context`, writes the manifest's offline link there, and makes its drivers with `drivers` (unless
-    // SetDriverMaker replaces it). Both must outlive the controller.
-    CMsgManager(CInstallPublic& context, OLInteractFactory& drivers);
-    // The process-wide controller, created on first use. Never null.
+    // from `context`, writes the manifest's offline link and the servers' file times there, makes its drivers
+    // with `drivers` (unless SetDriverMaker replaces it) and has `merger` join the finished parts. All three
+    // must outlive the controller (the merger's result calls back into it).
+    CMsgManager(CInstallPublic& context, OLInteractFactory& drivers, CFStream& merger);
+    // The process-wide controller: the run's while it is under way, else created on first use over the
+    // process-wide context, driver registry and merger. Never null.
     static CMsgManager* Instance();
-    // A lease on the controller when it exists, else null; never creates it. The controller outlives the lease.
+    // A lease on the process-wide controller when it exists, else null; never creates it. The controller
+    // outlives the lease.
     static std::shared_ptr<CMsgManager> Existing();
-    // Unpublishes the controller, waits for its leases and deletes it (see the destructor). Program exit goes
-    // through DestroyPipelineWorkers().
+    // Unpublishes the process-wide controller, waits for its leases and deletes the one made on first use
+    // (see the destructor).
     static void DestroyInstance();
 
     // Abandons a manifest still being fetched (waiting for a delivery under way), joins the report, stop-all
@@ -122,10 +125,9 @@ public:
 
 private:
     template <typename T> friend class CSingletonHolder;
-    // Over the process-wide context and driver registry, looked up each time they are used (tests replace
-    // the context between runs).
-    CMsgManager();
-    CMsgManager(std::function<CInstallPublic&()> context, std::function<OLInteractFactory&()> drivers);
+    // Over the objects the three callables answer, looked up each time they are used.
+    CMsgManager(std::function<CInstallPublic&()> context, std::function<OLInteractFactory&()> drivers,
+                std::function<CFStream&()> merger);
 
     void ReportLoop();
     void ReportProgress();
@@ -141,6 +143,7 @@ private:
 
     const std::function<CInstallPublic&()> context_;
     const std::function<OLInteractFactory&()> drivers_;
+    const std::function<CFStream&()> merger_;
     std::atomic<bool> stopFlag{false};
     std::mutex sleepMutex;               // the report loop's pause ends early when stopFlag is set
     std::condition_variable sleepWake;
@@ -175,8 +178,3 @@ private:
     // result is dropped.
     std::vector<std::unique_ptr<CJoiningThread>> manifestThreads;
 };
-
-// Ends the run's workers for good, in the one order that works: the controller first (it stops the jobs and
-// waits for a merge under way, whose result calls back into it), then the merger. Called at program exit
-// before the network library and the install context go, and wherever a run is torn down as a whole.
-void DestroyPipelineWorkers();

@@ -4,6 +4,7 @@
 #include "acquisition/Manifest.h"
 #include "acquisition/TransferSecurity.h"
 #include "common/FileHelpers.h"
+#include "common/PathHelpers.h"
 #include "platform/FileAccess.h"
 
 #include <curl/curl.h>
@@ -143,8 +144,12 @@ _tagAttemptEnd CSegmentAttempt::Run()
     if (inFile < 0)
         return {false, CURLE_WRITE_ERROR};
     job_.alreadyInFile = static_cast<uint32_t>(inFile);
-    if (job_.remoteSize == 0)
-        job_.remoteSize = ManifestSize(GetRemoteFileInfo(job_.address));
+    if (job_.remoteSize == 0) {
+        int64_t modified = -1;
+        job_.remoteSize = ManifestSize(GetRemoteFileInfo(job_.address, &modified));
+        if (modified >= 0 && job_.onRemoteTime)
+            job_.onRemoteTime(FileNameFromUrl(job_.address), modified);
+    }
     job_.speed = 0.0;
     job_.received = job_.alreadyInFile;
     if (job_.alreadyInFile == job_.segmentLength)

@@ -1,6 +1,5 @@
 #include "acquisition/TransferSecurity.h"
 
-#include "acquisition/DownloadSettings.h"
 #include "platform/RegularFile.h"
 
 #include <curl/curl.h>
@@ -95,6 +94,18 @@ CSharedTrustStore& TrustStore()
     return store;
 }
 
+std::mutex& TrustedBundleLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::string& TrustedBundle()
+{
+    static std::string bundle;
+    return bundle;
+}
+
 // OpenSSL fills caches inside the store's certificates (key identifiers, purposes, anchors the hashed folder
 // supplies) the first time a chain needs them, and readers of those caches take no lock. Chains are therefore
 // verified one at a time; a verification costs well under a millisecond, and a run makes a handful.
@@ -108,7 +119,7 @@ int VerifyOneChainAtATime(X509_STORE_CTX* chain, void*)
 // Called by libcurl with the connection's OpenSSL context: verification uses the shared store.
 CURLcode UseSharedStore(CURL*, void* sslContext, void*)
 {
-    X509_STORE* store = TrustStore().Acquire(CDownloadSettings::Instance()->GetCaBundle());
+    X509_STORE* store = TrustStore().Acquire(GetTrustedCaBundle());
     if (!store)
         return CURLE_SSL_CACERT_BADFILE;
     SSL_CTX* context = static_cast<SSL_CTX*>(sslContext);
@@ -119,6 +130,18 @@ CURLcode UseSharedStore(CURL*, void* sslContext, void*)
 }
 
 } // namespace
+
+void SetTrustedCaBundle(const std::string& path)
+{
+    std::lock_guard<std::mutex> guard(TrustedBundleLock());
+    TrustedBundle() = path;
+}
+
+std::string GetTrustedCaBundle()
+{
+    std::lock_guard<std::mutex> guard(TrustedBundleLock());
+    return TrustedBundle();
+}
 
 int ApplyTransferSecurity(void* handle)
 {

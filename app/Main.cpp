@@ -1,5 +1,4 @@
 // restorix-setup: the online setup program.
-#include "acquisition/MsgManager.h"
 #include "anim_layout/AnimLayout.h"
 #include "app/CarouselTestSettings.h"
 #include "app/ProcessShell.h"
@@ -15,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 int main()
@@ -51,14 +49,11 @@ int main()
         RegisterDownloadWindowControls(toolkit.Controls());
         RegisterAnimLayout(toolkit.Controls());
     };
-    hooks.runSetupWindow = [] { RunSetupWindow(); };
-    // The controller's threads post into the download window's object until the controller is gone.
-    std::unique_ptr<CDownloadFrame> downloadWindow;
-    hooks.runDownloadWindow = [&downloadWindow] { downloadWindow = RunDownloadWindow(); };
-    // Their destructors join the threads they own, so no worker outlives the clean-up.
-    hooks.destroyWorkers = [&downloadWindow] {
-        DestroyPipelineWorkers();
-        downloadWindow.reset();
+    hooks.runSetupWindow = [](CSetupRun& run) { RunSetupWindow(run.Context(), run.Languages()); };
+    // The controller's threads post into the download window's object until the controller is gone: the run
+    // keeps the window until then.
+    hooks.runDownloadWindow = [](CSetupRun& run) {
+        run.KeepDownloadWindow(RunDownloadWindow(run.Controller(), run.Settings(), run.Context()));
     };
     return RunSetupProgram(hooks);
 }

@@ -19,7 +19,7 @@ bool CrashDumpPath(char* buffer, unsigned long capacity)
     CInstallPublic* context = CInstallPublic::PeekForCrashHandler();
     if (!context || capacity < 2)
         return false;
-    const std::wstring& folder = context->installDir;
+    const std::wstring& folder = context->InstallDirInPlace();
     unsigned long n = 0;
     for (wchar_t wc : folder) {
         auto cp = static_cast<uint32_t>(wc);
@@ -75,18 +75,17 @@ bool g_transfersReady = false;
 
 } // namespace
 
-void InitializeProcess()
+void InitializeProcess(CInstallPublic& context)
 {
-    CInstallPublic* context = CInstallPublic::Instance();
     GetDownloadsDir();
     // The defaults stand in for settings that cannot be read, as for a missing file, and the built-in download
     // server for a server host that cannot be used; the reason goes to the error stream, on one line.
-    bool read = context->LoadConfig(GetExecutableFolder());
-    _tagDownloadSection download = ReadDownloadSection(context->configPath);
-    std::string note = HostFallbackNote(download, context->configPath,
+    bool read = context.LoadConfig(GetExecutableFolder());
+    _tagDownloadSection download = ReadDownloadSection(context.GetConfigPath());
+    std::string note = HostFallbackNote(download, context.GetConfigPath(),
                                         download.serverHost.empty() ? kDefaultServerHost : download.serverHost);
     if (note.empty() && !read)
-        note = context->configError;
+        note = context.GetConfigError();
     if (!note.empty())
         std::fprintf(stderr, "restorix-setup: %s\n", note.c_str());
     SetProcessDpiUnaware();
@@ -98,15 +97,14 @@ void InitializeTransfers()
         g_transfersReady = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
 }
 
-void ShutdownProcess(const std::function<void()>& destroyWorkers)
+void ShutdownProcess(std::unique_ptr<CSetupRun> run)
 {
-    if (destroyWorkers)
-        destroyWorkers();
+    // No worker outlives this: nothing uses COM or libcurl afterwards.
+    run.reset();
     ComUninitialize();
     if (g_transfersReady)
         curl_global_cleanup();
     g_transfersReady = false;
-    CInstallPublic::DestroyInstance();
 }
 
 int RunSetupProgram(const _tagRunHooks& hooks)
@@ -115,19 +113,20 @@ int RunSetupProgram(const _tagRunHooks& hooks)
         hooks.initToolkit(SkinFolderBelow(GetExecutableFolder()));
     InstallCrashHandler(&CrashDumpPath);
     SuppressCompatibilityAssistant();
-    InitializeProcess();
+    auto run = std::make_unique<CSetupRun>();
+    InitializeProcess(run->Context());
 
     if (ComInitialize()) {
         static CInstallPublicPtr singleInstance;
         if (!singleInstance.OpenSingleInstanceMapping(kSingleInstanceName)) {
             if (hooks.runSetupWindow)
-                hooks.runSetupWindow();
-            if (CInstallPublic::Instance()->choice == 1 && hooks.runDownloadWindow) {
+                hooks.runSetupWindow(*run);
+            if (run->Context().GetChoice() == 1 && hooks.runDownloadWindow) {
                 InitializeTransfers();
-                hooks.runDownloadWindow();
+                hooks.runDownloadWindow(*run);
             }
         }
     }
-    ShutdownProcess(hooks.destroyWorkers);
+    ShutdownProcess(std::move(run));
     return 0;
 }

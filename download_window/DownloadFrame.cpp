@@ -1,6 +1,7 @@
 // The download window: creation, messages, the session's posts, the buttons, the close guard and the pages.
 #include "download_window/DownloadFrame.h"
 
+#include "acquisition/DownloadTotals.h"
 #include "acquisition/MsgManager.h"
 #include "anim_layout/AnimLayout.h"
 #include "common/PathHelpers.h"
@@ -69,7 +70,10 @@ void CDownloadFrame::SetSlideObserverForTests(std::function<void(int)> observer)
     slideObserver_ = std::move(observer);
 }
 
-CDownloadFrame::CDownloadFrame() : session_(std::make_unique<CDownloadSession>(static_cast<IDownloadView&>(*this)))
+CDownloadFrame::CDownloadFrame(CMsgManager& controller, CDownloadSettings& settings, CInstallPublic& context)
+    : controller_(controller), context_(context),
+      session_(std::make_unique<CDownloadSession>(static_cast<IDownloadView&>(*this), controller, settings, context,
+                                                  DownloadTotals()))
 {
     retextNames = {L"DownloadLable",
                    L"Download_PageNomal_Title",
@@ -191,8 +195,8 @@ CDownloadUI* CDownloadFrame::FindPanel() const
 
 bool CDownloadFrame::MayClose() const
 {
-    PipelineStage stage = CMsgManager::Instance()->GetStage();
-    return stage == STAGE_FINISHED || stage == STAGE_IDLE || CInstallPublic::Instance()->runPhase == kRunPhaseFailed ||
+    PipelineStage stage = controller_.GetStage();
+    return stage == STAGE_FINISHED || stage == STAGE_IDLE || context_.GetRunPhase() == kRunPhaseFailed ||
            runEnded_;
 }
 
@@ -286,7 +290,7 @@ void CDownloadFrame::Notify(TNotifyUI& msg)
     else if (name == L"Restartdownload")
         OnRestartDownload();
     else if (name == L"RestartInstall") {
-        CMsgManager::Instance()->Stop();
+        controller_.Stop();
         PostMessage(WM_CLOSE);
     } else if (name == L"Offlinedownload" || name == L"OfflinedownloadInstall")
         OpenOfflineDownload();
@@ -296,7 +300,7 @@ void CDownloadFrame::Notify(TNotifyUI& msg)
 
 void CDownloadFrame::OnCloseButton()
 {
-    if (CInstallPublic::Instance()->runPhase == kRunPhaseWorking) {
+    if (context_.GetRunPhase() == kRunPhaseWorking) {
         int answer = ShowCloseDialog();
         if (answer == 0)
             return;
@@ -327,25 +331,24 @@ void CDownloadFrame::OnStartNow()
 
 int CDownloadFrame::ShowCloseDialog()
 {
-    CCloseDialog dialog;
+    CCloseDialog dialog(context_);
     if (dialog.Create(m_hWnd, L"CCloseDialog", WS_POPUPWINDOW | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_DLGFRAME,
                       0, 0, 0, kDialogWidth, kDialogHeight)) {
         dialog.CentreOver(m_hWnd);
         dialog.ShowModal();
     }
-    return CInstallPublic::Instance()->choice;
+    return context_.GetChoice();
 }
 
 void CDownloadFrame::LaunchProgram()
 {
-    CInstallPublic* context = CInstallPublic::Instance();
-    std::wstring path = context->installDir + context->GetDefaultExeName();
+    std::wstring path = context_.GetInstallDir() + context_.GetDefaultExeName();
     ShellOpen(path, ParentFolder(path));
 }
 
 void CDownloadFrame::OpenOfflineDownload()
 {
-    std::wstring link = CInstallPublic::Instance()->GetOfflineLink();
+    std::wstring link = context_.GetOfflineLink();
     if (!link.empty())
         ShellOpen(link);
 }
@@ -360,16 +363,16 @@ void CDownloadFrame::SetVisible(const wchar_t* name, bool visible)
 
 void CDownloadFrame::ShowDownloadPage()
 {
-    CInstallPublic::Instance()->runPhase = kRunPhaseWorking;
+    context_.SetRunPhase(kRunPhaseWorking);
     downloadPageUp_ = true;
     ShowPageControls(m_PaintManager, PAGE_DOWNLOADING);
 }
 
 void CDownloadFrame::ShowOfflinePage()
 {
-    CInstallPublic::Instance()->runPhase = kRunPhaseFailed;
+    context_.SetRunPhase(kRunPhaseFailed);
     downloadPageUp_ = false;
-    CMsgManager::Instance()->StopAllDownloads();
+    controller_.StopAllDownloads();
     KillTimer(m_hWnd, TIMER_CAROUSEL);
     ShowPageControls(m_PaintManager, PAGE_OFFLINE);
 }
@@ -383,7 +386,7 @@ void CDownloadFrame::ShowFinishedPage()
 
 void CDownloadFrame::ShowInstallErrorPage()
 {
-    CInstallPublic::Instance()->runPhase = kRunPhaseFailed;
+    context_.SetRunPhase(kRunPhaseFailed);
     downloadPageUp_ = false;
     KillTimer(m_hWnd, TIMER_CAROUSEL);
     ShowPageControls(m_PaintManager, PAGE_INSTALL_ERROR);

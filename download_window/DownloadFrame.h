@@ -15,7 +15,10 @@
 #include <memory>
 #include <string>
 
+class CDownloadSettings;
 class CDownloadUI;
+class CInstallPublic;
+class CMsgManager;
 
 // The download window's dialog-builder callback: "DownloadCtrl" (exact spelling) makes a CDownloadUI,
 // "AnimLayout" (any case) an AnimLayout; every other element is left to the control registry.
@@ -43,7 +46,9 @@ public:
     static constexpr DuiLib::UINT kFirstSlideMs = 100;
     static constexpr int kSlideCount = 4;
 
-    CDownloadFrame();
+    // A window whose session runs on `controller`, `settings` and `context` (and the shared download totals);
+    // the window stops and reads the run through the same controller and context. All three must outlive it.
+    CDownloadFrame(CMsgManager& controller, CDownloadSettings& settings, CInstallPublic& context);
     // The controller's threads post into this object until the controller is destroyed: destroy the
     // controller first.
     ~CDownloadFrame() override;
@@ -128,6 +133,8 @@ private:
 
     CDownloadUI* FindPanel() const;
 
+    CMsgManager& controller_;
+    CInstallPublic& context_;
     std::unique_ptr<CDownloadSession> session_;
     CDownloadUI* panel = nullptr;
     int slideNumber = 0;               // 0 before the first slide, then 1 to kSlideCount

@@ -14,20 +14,14 @@
 #include "platform/FileAccess.h"
 #include "platform/SystemInfo.h"
 
-CDownloadSession::CDownloadSession(IDownloadView& view)
-    : CDownloadSession(view, *CMsgManager::Instance(), *CDownloadSettings::Instance(), *CInstallPublic::Instance(),
-                       DownloadTotals())
-{
-}
-
 CDownloadSession::CDownloadSession(IDownloadView& view, CMsgManager& controller, CDownloadSettings& settings,
                                    CInstallPublic& context, _tagDownloadTotals& totals)
     : view_(view), controller_(controller), settings_(settings), context_(context), totals_(totals),
       gate_(std::make_shared<CCallGate>())
 {
     // The server and the extra trust anchors come from the skin's settings file, read at start-up.
-    if (!context_.configPath.empty())
-        settings_.Load(context_.configPath);
+    if (!context_.GetConfigPath().empty())
+        settings_.Load(context_.GetConfigPath());
 }
 
 CDownloadSession::~CDownloadSession()
@@ -125,7 +119,7 @@ bool CDownloadSession::OnManifest(const ManifestMap& manifest)
             manifestUrl = Utf8ToWide(ThisMachinesManifest());
             currentFileSize = size;
         }
-        if (FileMatches(target, LookupRemoteFileTime(WideToUtf8(name)), size)) {
+        if (FileMatches(target, context_.GetRemoteFileTime(WideToUtf8(name)), size)) {
             controller_.AddInstaller(target);
         } else {
             allPresent = false;

@@ -33,8 +33,6 @@ struct _tagSpaceShortfall {
 
 class CDownloadSession {
 public:
-    // A session on the process-wide controller, download settings, install context and download totals.
-    explicit CDownloadSession(IDownloadView& view);
     // A session on the given objects, which must outlive it; `view` receives the posts. Reads the download
     // settings from the context's settings file when one was loaded.
     CDownloadSession(IDownloadView& view, CMsgManager& controller, CDownloadSettings& settings,

@@ -53,6 +53,31 @@ std::wstring CInstallPublic::GetConfigValue(const std::wstring& fileName) const
     return it != configExtras.end() ? it->second : std::wstring();
 }
 
+void CInstallPublic::SetRemoteFileTime(const std::string& fileName, int64_t time)
+{
+    std::lock_guard<std::mutex> guard(remoteTimesLock_);
+    remoteFileTimes[fileName] = time;
+}
+
+int64_t CInstallPublic::GetRemoteFileTime(const std::string& fileName) const
+{
+    std::lock_guard<std::mutex> guard(remoteTimesLock_);
+    auto it = remoteFileTimes.find(fileName);
+    return it == remoteFileTimes.end() ? 0 : it->second;
+}
+
+void CInstallPublic::ForgetRemoteFileTime(const std::string& fileName)
+{
+    std::lock_guard<std::mutex> guard(remoteTimesLock_);
+    remoteFileTimes.erase(fileName);
+}
+
+bool CInstallPublic::HasRemoteFileTime(const std::string& fileName) const
+{
+    std::lock_guard<std::mutex> guard(remoteTimesLock_);
+    return remoteFileTimes.count(fileName) != 0;
+}
+
 void CInstallPublic::ResetInstallDir()
 {
     std::wstring folder;
@@ -61,7 +86,25 @@ void CInstallPublic::ResetInstallDir()
     programFilesDir = installDir;
 }
 
-std::wstring& CInstallPublic::GetWorkDir()
+std::wstring CInstallPublic::GetOfflineLink() const
+{
+    std::lock_guard<std::mutex> guard(offlineLinkLock_);
+    return offlineLink;
+}
+
+void CInstallPublic::SetOfflineLink(const std::wstring& link)
+{
+    std::lock_guard<std::mutex> guard(offlineLinkLock_);
+    offlineLink = link;
+}
+
+void CInstallPublic::SetWorkDir(const std::wstring& folder)
+{
+    std::lock_guard<std::mutex> guard(workDirLock_);
+    workDir = folder;
+}
+
+const std::wstring& CInstallPublic::GetWorkDir()
 {
     std::lock_guard<std::mutex> guard(workDirLock_);
     if (workDir.empty()) {

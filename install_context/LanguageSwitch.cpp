@@ -13,6 +13,6 @@ bool SwitchLanguage(CInstallPublic& context, CLanguageTable& table, const std::s
         applyLanguage();
     std::wstring installerLanguage = table.GetInstallerLanguage(code);
     if (!installerLanguage.empty())
-        context.installerLanguage = installerLanguage;
+        context.SetInstallerLanguage(installerLanguage);
     return true;
 }

@@ -93,12 +93,12 @@ std::wstring CConfigOLInteract::ProductProgramPath(const std::wstring& installDi
 
 bool CConfigOLInteract::Run()
 {
-    std::wstring installDir = context_.installDir;
+    std::wstring installDir = context_.GetInstallDir();
     EndProgramInstances(ProductProgramPath(installDir), kInstallerGrace);
 
     std::wstring workDir = context_.GetWorkDir();
-    std::wstring language = context_.installerLanguage;
-    bool agreeImprove = context_.agreeImprove;
+    std::wstring language = context_.GetInstallerLanguage();
+    bool agreeImprove = context_.GetAgreeImprove();
 
     if (!IsExistingFolder(installDir))
         CreateFolderChain(installDir);
@@ -117,7 +117,7 @@ bool CConfigOLInteract::Run()
         for (const std::wstring& arg : SplitCommandLine(parameters))
             start.argv.push_back(WideToUtf8(arg));
         start.hidden = true;
-        started = StartTrustedInstaller(start, context_.configPath, workDir);
+        started = StartTrustedInstaller(start, context_.GetConfigPath(), workDir);
     }
     RecordStart(started.outcome, started.reason);
 

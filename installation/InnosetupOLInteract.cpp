@@ -85,7 +85,7 @@ bool CCInnosetupOLInteract::Run()
         RecordStart(START_NOT_TRIED, "the .NET Framework 4.5.2 or later is already installed");
         return false;
     }
-    if (ParseSetting(context_.installNetframe) == 1) {
+    if (ParseSetting(context_.GetInstallNetframe()) == 1) {
         RecordStart(START_NOT_TRIED, "switched off by install_netframe=1");
         return false;
     }
@@ -109,7 +109,7 @@ bool CCInnosetupOLInteract::Run()
         start.argv.push_back(WideToUtf8(arg));
     start.hidden = true;
     Create(sectionName, ChainerSample::kSectionSize, UniqueObjectName(ChainerSample::kEventName));
-    _tagInstallerStart started = StartTrustedInstaller(start, context_.configPath, context_.GetWorkDir());
+    _tagInstallerStart started = StartTrustedInstaller(start, context_.GetConfigPath(), context_.GetWorkDir());
     RecordStart(started.outcome, started.reason);
     if (started.outcome != START_STARTED)
         return false;

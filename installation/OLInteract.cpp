@@ -47,11 +47,6 @@ OLInteractFactory::OLInteractFactory(CInstallPublic& context)
 {
 }
 
-OLInteractFactory::OLInteractFactory()
-    : OLInteractFactory([]() -> CInstallPublic& { return *CInstallPublic::Instance(); })
-{
-}
-
 OLInteractFactory::OLInteractFactory(const std::function<CInstallPublic&()>& context)
 {
     creators_[L"CConfigOLInteract"] = [context](const std::wstring& installerPath, const std::wstring& progressFile,
@@ -67,7 +62,13 @@ OLInteractFactory::OLInteractFactory(const std::function<CInstallPublic&()>& con
     };
 }
 
-OLInteractFactory* OLInteractFactory::Instance() { return CSingletonHolder<OLInteractFactory>::Instance(); }
+OLInteractFactory* OLInteractFactory::Instance()
+{
+    // Made on first use when no run has published its own; its drivers get the shared context as it is when
+    // each driver is made (tests replace the context).
+    return CSingletonHolder<OLInteractFactory>::Instance(
+        [] { return new OLInteractFactory([]() -> CInstallPublic& { return *CInstallPublic::Instance(); }); });
+}
 
 void SplitDriverSpec(const std::wstring& spec, std::wstring& className, std::wstring& label)
 {

@@ -11,8 +11,6 @@
 #include <string>
 #include <thread>
 
-template <typename T>
-class CSingletonHolder;
 class CInstallPublic;
 
 // Progress report: (display name, percent). Called on the driver's worker thread or on the thread that
@@ -94,8 +92,9 @@ public:
     // A registry with the two product drivers, which are given `context` (it must outlive the registry and
     // every driver made from it).
     explicit OLInteractFactory(CInstallPublic& context);
-    // The process-wide registry, created on first use with its two entries. Its drivers are given the
-    // process-wide install context as it is when each driver is made (tests replace the context). Never null.
+    // The process-wide registry: the run's while it is under way, else created on first use with its two
+    // entries, whose drivers are given the process-wide install context as it is when each driver is made
+    // (tests replace the context). Never null.
     static OLInteractFactory* Instance();
     // Splits the driver spec ("Class" or "Class,label"), looks the class up and calls its creator. Null for an
     // unknown class name, including an empty spec. Thread-safe; the creator runs on the calling thread.
@@ -105,8 +104,6 @@ public:
     void Register(const std::wstring& className, const OLInteractCreator& creator);
 
 private:
-    friend class CSingletonHolder<OLInteractFactory>;
-    OLInteractFactory();
     // The two product drivers, given the context `context` answers when each is made.
     explicit OLInteractFactory(const std::function<CInstallPublic&()>& context);
 

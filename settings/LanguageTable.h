@@ -12,7 +12,8 @@ public:
     // A compiled catalogue larger than this is refused unread.
     static constexpr size_t kMaxCatalogBytes = 8 << 20;
 
-    // The process-wide table, created on first use under its own lock. Never null.
+    // The process-wide table: the run's while it is under way, else created on first use under its own lock.
+    // Never null.
     static CLanguageTable* Instance();
 
     // Parses "Language.ini" of the skin folder below `exeFolder` (ending with "/"; SkinFolderBelow) into the

@@ -15,21 +15,22 @@
 
 using namespace DuiLib;
 
-std::wstring ProductFolderName()
+std::wstring ProductFolderName(const CInstallPublic& context)
 {
-    std::wstring name = CInstallPublic::Instance()->GetDefaultDirName();
+    std::wstring name = context.GetDefaultDirName();
     return name.empty() ? name : name.substr(1);
 }
 
-std::wstring WithProductFolder(const std::wstring& base)
+std::wstring WithProductFolder(const CInstallPublic& context, const std::wstring& base)
 {
     std::wstring folder = TrimTrailing(base, kPathSeparator);
-    if (!LastComponentEquals(folder, ProductFolderName()))
-        folder += CInstallPublic::Instance()->GetDefaultDirName();
+    if (!LastComponentEquals(folder, ProductFolderName(context)))
+        folder += context.GetDefaultDirName();
     return folder;
 }
 
-CMainWindow::CMainWindow()
+CMainWindow::CMainWindow(CInstallPublic& context, CLanguageTable& languages)
+    : context_(context), languages_(languages)
 {
     retextNames = {L"InstallNow", L"LicenseTps",       L"LicenseClick", L"LicenseAnd", L"PrivacyClick",
                    L"CustomInstall", L"Language", L"InstallationPath", L"Experience", L"FolderNote"};
@@ -50,17 +51,17 @@ LRESULT CMainWindow::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
     case WM_CREATE:
         return OnCreate();
     case WM_CLOSE:
-        CInstallPublic::Instance()->choice = installChosen;
+        context_.SetChoice(installChosen);
         break;
     case WM_DESTROY:
-        CInstallPublic::Instance()->choice = installChosen;
+        context_.SetChoice(installChosen);
         PostQuitMessage(0);
         break;
     case WM_ENDSESSION:
         // As when the window is closed before "Install Now" has completed: the program ends here.
         if (wParam) {
             installChosen = 0;
-            CInstallPublic::Instance()->choice = 0;
+            context_.SetChoice(0);
             Close(IDCLOSE);
         }
         return 0;
@@ -95,22 +96,21 @@ LRESULT CMainWindow::OnCreate()
 
 void CMainWindow::InitControls()
 {
-    CInstallPublic* context = CInstallPublic::Instance();
-    CLanguageTable::Instance()->ReadLanguageList(CPaintManagerUI::GetInstancePath());
+    languages_.ReadLanguageList(CPaintManagerUI::GetInstancePath());
     if (CControlUI* installNow = m_PaintManager.FindControl(L"InstallNow"))
         installNow->SetEnabled(true);
 
     CControlUI* folderButton = m_PaintManager.FindControl(L"filepathbtn");
     CControlUI* folderEdit = m_PaintManager.FindControl(L"filepathedit");
     if (folderButton && folderEdit) {
-        std::wstring base = context->installDir.empty() ? folderEdit->GetText() : context->installDir;
+        std::wstring base = context_.GetInstallDir().empty() ? folderEdit->GetText() : context_.GetInstallDir();
         std::wstring registered = ReadInstalledLocation();
         if (!registered.empty())
             base = registered;
-        std::wstring folder = WithProductFolder(base);
+        std::wstring folder = WithProductFolder(context_, base);
         folderEdit->SetText(folder);
         folderEdit->SetEnabled(true);
-        context->installDir = folder;
+        context_.SetInstallDir(folder);
     }
     for (const wchar_t* name : {L"chkOption", L"chkExperience"})
         if (auto* box = static_cast<CCheckBoxUI*>(m_PaintManager.FindControl(name)))
@@ -125,7 +125,7 @@ void CMainWindow::InitControls()
 
 void CMainWindow::SwitchLanguageTo(const std::string& code)
 {
-    SwitchLanguage(*CInstallPublic::Instance(), *CLanguageTable::Instance(), code, CPaintManagerUI::GetInstancePath(),
+    SwitchLanguage(context_, languages_, code, CPaintManagerUI::GetInstancePath(),
                    [this] { ApplyLanguage(); });
 }
 
@@ -134,7 +134,7 @@ void CMainWindow::FillLanguageCombo(const std::string& currentCode)
     auto* combo = static_cast<CComboUI*>(m_PaintManager.FindControl(L"Languagecombo"));
     if (!combo || !combo->GetInterface(L"Combo"))
         return;
-    for (const auto& [displayName, code] : CLanguageTable::Instance()->GetDisplayNames()) {
+    for (const auto& [displayName, code] : languages_.GetDisplayNames()) {
         CControlUI* first = combo->GetItemAt(0);
         if ((first && first->GetText() == displayName) || code.empty())
             continue;
@@ -177,7 +177,6 @@ void CMainWindow::Notify(TNotifyUI& msg)
     if (!msg.pSender)
         return;
     const std::wstring& name = msg.pSender->GetName();
-    CInstallPublic* context = CInstallPublic::Instance();
     if (msg.sType == L"itemselect") {
         OnLanguageSelected(msg);
         return;
@@ -191,7 +190,7 @@ void CMainWindow::Notify(TNotifyUI& msg)
     if (name == L"closebtn") {
         if (AskQuit()) {
             installChosen = 0;
-            context->choice = 0;
+            context_.SetChoice(0);
             PostMessage(WM_CLOSE);
         }
     } else if (name == L"minbtn") {
@@ -203,16 +202,16 @@ void CMainWindow::Notify(TNotifyUI& msg)
     } else if (name == L"CustomInstall") {
         OnToggleCustom();
     } else if (name == L"LicenseClick") {
-        ShellOpen(context->GetLicenseLink());
+        ShellOpen(context_.GetLicenseLink());
     } else if (name == L"PrivacyClick") {
-        ShellOpen(context->GetPrivacyLink());
+        ShellOpen(context_.GetPrivacyLink());
     } else if (name == L"chkOption") {
         OnLicenseCheck();
     } else if (name == L"chkExperience") {
         // "click" arrives before the box changes: the new state is the opposite of what it reads now.
         auto* box = static_cast<CCheckBoxUI*>(msg.pSender);
         if (box->GetInterface(L"CheckBox"))
-            context->agreeImprove = !box->GetCheck();
+            context_.SetAgreeImprove(!box->GetCheck());
     }
 }
 

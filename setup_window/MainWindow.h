@@ -8,9 +8,14 @@
 
 #include <string>
 
+class CInstallPublic;
+class CLanguageTable;
+
 class CMainWindow : public DuiLib::CWindowWnd, public DuiLib::INotifyUI, public CBaseImpi {
 public:
-    CMainWindow();
+    // A window that writes the user's choices into `context` and takes its languages from `languages`; both
+    // must outlive it.
+    CMainWindow(CInstallPublic& context, CLanguageTable& languages);
 
     DuiLib::LPCTSTR GetWindowClassName() const override { return L"MainFrame"; }
     DuiLib::UINT GetClassStyle() const override;
@@ -49,10 +54,13 @@ private:
     // Program Files folder. False when the folder cannot be created or written.
     bool ResolveInstallFolder(const std::wstring& text, std::wstring& folder) const;
 
+    CInstallPublic& context_;
+    CLanguageTable& languages_;
     int32_t installChosen = 0;
 };
 
-// The product's folder name without its leading separator ("Brindlex Restorix" for "/Brindlex Restorix").
-std::wstring ProductFolderName();
+// The product's folder name (the context's defaultDirName) without its leading separator ("Brindlex Restorix"
+// for "/Brindlex Restorix").
+std::wstring ProductFolderName(const CInstallPublic& context);
 // `base` with trailing separators removed and the product folder appended unless `base` already ends in it.
-std::wstring WithProductFolder(const std::wstring& base);
+std::wstring WithProductFolder(const CInstallPublic& context, const std::wstring& base);

@@ -81,49 +81,47 @@ void CMainWindow::OnBrowseFolder()
     if (!picked || !edit)
         return;
     HideFolderNote();
-    if (!LastComponentEquals(chosen, ProductFolderName()))
-        edit->SetText(TrimTrailing(chosen, kPathSeparator) + CInstallPublic::Instance()->GetDefaultDirName());
+    if (!LastComponentEquals(chosen, ProductFolderName(context_)))
+        edit->SetText(TrimTrailing(chosen, kPathSeparator) + context_.GetDefaultDirName());
     else
         edit->SetText(chosen);
 }
 
 bool CMainWindow::ResolveInstallFolder(const std::wstring& text, std::wstring& folder) const
 {
-    CInstallPublic* context = CInstallPublic::Instance();
     folder = TrimWhitespace(text);
     if (folder.empty() || folder[0] != kPathSeparator)
-        folder = context->GetProgramFilesDir();
+        folder = context_.GetProgramFilesDir();
     // A folder the user named is theirs: when it cannot be made, they hear of it and choose again.
     if (!EnsureFolder(folder))
         return false;
-    folder = WithProductFolder(folder);
+    folder = WithProductFolder(context_, folder);
     return EnsureFolder(folder) && IsWritableFolder(folder);
 }
 
 void CMainWindow::OnInstallNow()
 {
-    CInstallPublic* context = CInstallPublic::Instance();
-    if (context->ProbeInstalledLocation()) {
-        CInstallCheckDialog dialog;
+    if (context_.ProbeInstalledLocation()) {
+        CInstallCheckDialog dialog(context_);
         if (!dialog.CreateOwned(m_hWnd, L"CInstallCheckDialog", 650, 520))
             return;
         dialog.CenterWindow();
         dialog.ShowModal();
-        if (context->choice == 2) {
-            std::wstring program = context->installDir + context->GetDefaultExeName();
+        if (context_.GetChoice() == 2) {
+            std::wstring program = context_.GetInstallDir() + context_.GetDefaultExeName();
             ShellOpen(program, ParentFolder(program));
             Close(1);
             return;
         }
-        if (context->choice != 1)
+        if (context_.GetChoice() != 1)
             return;
     } else {
-        CWarnDialog dialog;
+        CWarnDialog dialog(context_);
         if (!dialog.CreateOwned(m_hWnd, L"CWarnDialog", kDialogWidth, kDialogHeight))
             return;
         dialog.CenterWindow();
         dialog.ShowModal();
-        if (context->choice != 1)
+        if (context_.GetChoice() != 1)
             return;
     }
     if (CControlUI* edit = m_PaintManager.FindControl(L"filepathedit")) {
@@ -132,22 +130,22 @@ void CMainWindow::OnInstallNow()
             ShowFolderNote(kFolderFailedMessage);
             return;
         }
-        context->installDir = folder;
+        context_.SetInstallDir(folder);
     }
     installChosen = 1;
     RECT rc;
     if (GetWindowRect(m_hWnd, &rc))
-        context->windowPos = _tagWindowPos{rc.left, rc.top};
-    context->choice = installChosen;
+        context_.SetWindowPos(_tagWindowPos{rc.left, rc.top});
+    context_.SetChoice(installChosen);
     Close(1);
 }
 
 bool CMainWindow::AskQuit()
 {
-    CQuitDialog dialog;
+    CQuitDialog dialog(context_);
     if (!dialog.CreateOwned(m_hWnd, L"CQuitDialog", kDialogWidth, kDialogHeight))
         return false;
     dialog.CentreOver(m_hWnd);
     dialog.ShowModal();
-    return CInstallPublic::Instance()->choice == 1;
+    return context_.GetChoice() == 1;
 }

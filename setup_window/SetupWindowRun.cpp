@@ -7,9 +7,9 @@
 
 using namespace DuiLib;
 
-void RunSetupWindow()
+void RunSetupWindow(CInstallPublic& context, CLanguageTable& languages)
 {
-    auto window = std::make_unique<CMainWindow>();
+    auto window = std::make_unique<CMainWindow>(context, languages);
     HWND hWnd = window->Create(nullptr, L"Online installation", kSetupDialogStyle, 0, 0, 0, 650, 520);
     if (!hWnd)
         return;

@@ -1,7 +1,10 @@
 // The command registry and the usage text shared by restorix-tool and restorix-tool-window.
 #include "tools/ToolCommand.h"
 
+#include "acquisition/DownloadSettings.h"
 #include "common/TextHelpers.h"
+#include "install_context/InstallPublic.h"
+#include "installation/OLInteract.h"
 #include "settings/LanguageTable.h"
 
 #include <curl/curl.h>
@@ -53,7 +56,15 @@ bool RunRegisteredCommand(int argc, char** argv, int& exitCode)
         if (std::strcmp(c.name, argv[1]) != 0)
             continue;
         curl_global_init(CURL_GLOBAL_ALL);
-        exitCode = c.run(std::vector<std::string>(argv + 2, argv + argc));
+        {
+            // Declared in the order they depend on each other, so each goes before what it uses.
+            CInstallPublic context;
+            CDownloadSettings settings;
+            CLanguageTable languages;
+            OLInteractFactory drivers(context);
+            _tagToolRun run{context, settings, languages, drivers};
+            exitCode = c.run(run, std::vector<std::string>(argv + 2, argv + argc));
+        }
         curl_global_cleanup();
         return true;
     }

@@ -8,9 +8,23 @@
 #include <string>
 #include <vector>
 
-// Runs a command with the arguments after its name; returns the process exit code. Errors go to standard
-// error with a clear message and a non-zero result.
-using ToolCommandFn = int (*)(const std::vector<std::string>& args);
+class CDownloadSettings;
+class CInstallPublic;
+class CLanguageTable;
+class OLInteractFactory;
+
+// What a command works on: built by RunRegisteredCommand for the one command it runs and ended after it. A
+// command that runs downloads builds its own merger and controller over these.
+struct _tagToolRun {
+    CInstallPublic& context;
+    CDownloadSettings& settings;
+    CLanguageTable& languages;
+    OLInteractFactory& drivers;
+};
+
+// Runs a command with the arguments after its name on `run`; returns the process exit code. Errors go to
+// standard error with a clear message and a non-zero result. Main thread.
+using ToolCommandFn = int (*)(_tagToolRun& run, const std::vector<std::string>& args);
 
 struct _tagToolCommand {
     const char* name;
@@ -37,8 +51,9 @@ public:
 #define RSX_TOOL_COMMAND(ident, name, usage, help, fn) \
     static const CToolCommands::Registrar ident##_registrar{_tagToolCommand{name, usage, help, fn}}
 
-// Runs the registered command named by argv[1] with the arguments after it, inside libcurl's global set-up;
-// false (and `exitCode` untouched) when this program has no such command.
+// Runs the registered command named by argv[1] with the arguments after it, inside libcurl's global set-up,
+// on a fresh install context, download settings, language table and driver registry; false (and `exitCode`
+// untouched) when this program has no such command.
 bool RunRegisteredCommand(int argc, char** argv, int& exitCode);
 
 // Prints "restorix-tool: <message>" to standard error; returns 2 for a usage error, 1 otherwise.

@@ -24,15 +24,16 @@ const wchar_t* DialogImageForLayout(const std::wstring& skinFile)
     return nullptr;
 }
 
-CMessageDialog::CMessageDialog(const _tagDialogKind& kind) : CBaseImpiEx(&m_PaintManager), kind_(kind)
+CMessageDialog::CMessageDialog(const _tagDialogKind& kind, CInstallPublic& context)
+    : CBaseImpiEx(&m_PaintManager), kind_(kind), context_(context)
 {
     retextNames = {L"TipTitle", L"TipstextTitle", L"Tipstext", kind.firstButton, kind.secondButton};
 }
 
-CQuitDialog::CQuitDialog() : CMessageDialog(kQuitKind) {}
-CCloseDialog::CCloseDialog() : CMessageDialog(kCloseKind) {}
-CWarnDialog::CWarnDialog() : CMessageDialog(kWarnKind) {}
-CInstallCheckDialog::CInstallCheckDialog() : CMessageDialog(kInstallCheckKind) {}
+CQuitDialog::CQuitDialog(CInstallPublic& context) : CMessageDialog(kQuitKind, context) {}
+CCloseDialog::CCloseDialog(CInstallPublic& context) : CMessageDialog(kCloseKind, context) {}
+CWarnDialog::CWarnDialog(CInstallPublic& context) : CMessageDialog(kWarnKind, context) {}
+CInstallCheckDialog::CInstallCheckDialog(CInstallPublic& context) : CMessageDialog(kInstallCheckKind, context) {}
 
 bool CMessageDialog::CreateOwned(HWND owner, const wchar_t* title, int cx, int cy)
 {
@@ -73,7 +74,7 @@ LRESULT CMessageDialog::OnCreate(UINT, WPARAM, LPARAM, bool& bHandled)
 
 void CMessageDialog::Answer(int choice, UINT code)
 {
-    CInstallPublic::Instance()->choice = choice;
+    context_.SetChoice(choice);
     Close(code);
 }
 

@@ -2,9 +2,12 @@
 // The four modal message dialogs. Each is built from its own layout, re-texts five controls, shows an icon
 // in "msg_img" and has three answers: its close button ("closebtn": choice 0, code IDCLOSE), the first
 // button (choice 1, code IDOK) and the second button (choice 2, code IDCANCEL). The answer goes into the
-// install context's `choice`; openers read it there. The creating code owns the dialog object.
+// `choice` of the install context the dialog is given; openers read it there. The creating code owns the
+// dialog object.
 #include "window_common/BaseImpi.h"
 #include "toolkit/WindowImplBase.h"
+
+class CInstallPublic;
 
 // What distinguishes one dialog from another.
 struct _tagDialogKind {
@@ -21,7 +24,8 @@ const wchar_t* DialogImageForLayout(const std::wstring& skinFile);
 
 class CMessageDialog : public DuiLib::WindowImplBase, public CBaseImpiEx {
 public:
-    explicit CMessageDialog(const _tagDialogKind& kind);
+    // A dialog of `kind` that writes its answer into `context`, which must outlive it.
+    CMessageDialog(const _tagDialogKind& kind, CInstallPublic& context);
 
     DuiLib::LPCTSTR GetWindowClassName() const override { return kind_.className; }
     void Notify(DuiLib::TNotifyUI& msg) override;
@@ -50,30 +54,31 @@ private:
     void Answer(int choice, DuiLib::UINT code);
 
     _tagDialogKind kind_;
+    CInstallPublic& context_;
 };
 
 // Leave the setup window? "Quitbtn" 1, "Cancelbtn" 2.
 class CQuitDialog : public CMessageDialog {
 public:
-    CQuitDialog();
+    explicit CQuitDialog(CInstallPublic& context);
 };
 
 // Close the download window now ("Quitbtn" 1), or start the installed program and close ("Cancelbtn" 2)?
 class CCloseDialog : public CMessageDialog {
 public:
-    CCloseDialog();
+    explicit CCloseDialog(CInstallPublic& context);
 };
 
 // Install despite the data-loss caution? "Yesbtn" 1, "Nobtn" 2.
 class CWarnDialog : public CMessageDialog {
 public:
-    CWarnDialog();
+    explicit CWarnDialog(CInstallPublic& context);
 };
 
 // The product is installed: reinstall ("Quitbtn" 1) or open it ("Cancelbtn" 2)?
 class CInstallCheckDialog : public CMessageDialog {
 public:
-    CInstallCheckDialog();
+    explicit CInstallCheckDialog(CInstallPublic& context);
 };
 
 inline constexpr int kDialogWidth = 454;

@@ -101,14 +101,15 @@ _tagRound RunRound(const std::string& state, int nginxPort, int faultPort, doubl
         << "[setup]\r\nurl=https://127.0.0.1:" << faultPort << "/crawl/3000000/" << name;
 
     CInstallPublic* context = CInstallPublic::Instance();
-    context->configPath.clear();
-    context->configExtras.clear();
-    context->installDir = Utf8ToWide(root);
-    context->runPhase = 1;
+    context->SetConfigPath({});
+    context->ClearConfigExtras();
+    context->SetInstallDir(Utf8ToWide(root));
+    context->SetRunPhase(1);
     CDownloadSettings::Instance()->SetServerHost("127.0.0.1:" + std::to_string(nginxPort));
     CDownloadSettings::Instance()->SetCaBundle(state + "/certs/ca.pem");
 
-    auto frame = std::make_unique<CDownloadFrame>();
+    auto frame = std::make_unique<CDownloadFrame>(*CMsgManager::Instance(), *CDownloadSettings::Instance(),
+                                                  *CInstallPublic::Instance());
     HWND hWnd = frame->Create(nullptr, L"Online Download", kSetupDialogStyle, 0, 0, 0, 650, 520);
     if (!hWnd)
         return result;

@@ -2,6 +2,7 @@
 // message queue, into the progress panel and onto the painted window. The real window with the shipped skin,
 // on SDL's offscreen driver; nothing is fetched (the manifest timer is stopped). Run with
 // --benchmark_repetitions=N for the median and spread over rounds.
+#include "acquisition/DownloadSettings.h"
 #include "acquisition/MsgManager.h"
 #include "download_window/DownloadFrame.h"
 #include "download_window/DownloadUI.h"
@@ -24,8 +25,9 @@ void BM_ProgressRecordToPaintedWindow(benchmark::State& state)
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     CPaintManagerUI::SetResourcePath(CPaintManagerUI::GetInstancePath() + L"skin_anima/");
     RegisterDownloadWindowControls(CToolkitContext::Current().Controls());
-    CInstallPublic::Instance()->configPath.clear();
-    auto frame = std::make_unique<CDownloadFrame>();
+    CInstallPublic::Instance()->SetConfigPath({});
+    auto frame = std::make_unique<CDownloadFrame>(*CMsgManager::Instance(), *CDownloadSettings::Instance(),
+                                                  *CInstallPublic::Instance());
     HWND hWnd = frame->Create(nullptr, L"Online Download", kSetupDialogStyle, 0, 0, 0, 650, 520);
     if (!hWnd) {
         state.SkipWithError("the download window cannot be created");

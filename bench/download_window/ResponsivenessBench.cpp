@@ -59,14 +59,15 @@ _tagRound RunRound(const std::string& state, int port, uint64_t bytes, int round
         << "[setup]\r\nurl=https://127.0.0.1:" << port << "/" << name;
 
     CInstallPublic* context = CInstallPublic::Instance();
-    context->configPath.clear();
-    context->configExtras.clear();  // no driver: the run ends on the result page right after the merge
-    context->installDir = Utf8ToWide(root);
-    context->runPhase = 1;
+    context->SetConfigPath({});
+    context->ClearConfigExtras();  // no driver: the run ends on the result page right after the merge
+    context->SetInstallDir(Utf8ToWide(root));
+    context->SetRunPhase(1);
     CDownloadSettings::Instance()->SetServerHost("127.0.0.1:" + std::to_string(port));
     CDownloadSettings::Instance()->SetCaBundle(state + "/certs/ca.pem");
 
-    auto frame = std::make_unique<CDownloadFrame>();
+    auto frame = std::make_unique<CDownloadFrame>(*CMsgManager::Instance(), *CDownloadSettings::Instance(),
+                                                  *CInstallPublic::Instance());
     HWND hWnd = frame->Create(nullptr, L"Online Download", kSetupDialogStyle, 0, 0, 0, 650, 520);
     if (!hWnd)
         return result;

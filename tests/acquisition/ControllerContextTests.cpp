@@ -24,8 +24,8 @@ public:
 TEST(ControllerContext, QueuedDriverComesFromTheGivenContextAndRegistry)
 {
     CInstallPublic own;
-    own.workDir = L"/w/own/";
-    own.configExtras[L"setup.run"] = L"CRecordingOLInteract,Product";
+    own.SetWorkDir(L"/w/own/");
+    own.SetConfigExtra(L"setup.run", L"CRecordingOLInteract,Product");
     std::wstring seenProgress;
     std::wstring seenLabel;
     std::wstring seenInstaller;
@@ -39,7 +39,8 @@ TEST(ControllerContext, QueuedDriverComesFromTheGivenContextAndRegistry)
                           return new CRecordingDriver(installer, progress, label);
                       });
     {
-        CMsgManager controller(own, registry);
+        CFStream merger;
+        CMsgManager controller(own, registry, merger);
         controller.AddInstaller(L"/d/setup.run");
         controller.ClearInstallers();
     }

@@ -1,11 +1,12 @@
 // Fetching the manifest and probing files over HTTPS, with the certificate and host name always verified.
 #include "acquisition/DownloadSettings.h"
 #include "acquisition/Manifest.h"
-#include "install_context/InstallPublic.h"
+#include "acquisition/TransferSecurity.h"
 #include "tests/acquisition/ServerFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,9 +17,12 @@ namespace {
 
 class AcquisitionManifestFetch : public CServerTest {};
 
-bool HasTimeFor(const std::string& fileName)
+// The modification time a probe of `url` reports; -1 when it reports none.
+int64_t ProbedTime(const std::string& url)
 {
-    return CInstallPublic::Instance()->remoteFileTimes.count(fileName) != 0;
+    int64_t modified = -1;
+    GetRemoteFileInfo(url, &modified);
+    return modified;
 }
 
 } // namespace
@@ -50,21 +54,22 @@ TEST_F(AcquisitionManifestFetch, BodyBeyondTheBoundIsRefused)
     }
 }
 
-TEST_F(AcquisitionManifestFetch, ProbeGivesSizeAndStoresTheModificationTime)
+TEST_F(AcquisitionManifestFetch, ProbeGivesSizeAndTheModificationTime)
 {
     std::string name = UniqueName("probe") + ".run";
     std::string url = ServeFromNginx(name, std::string(123457, 'p'), 1712345678);
-    EXPECT_EQ(GetRemoteFileInfo(url), 123457);
-    EXPECT_EQ(LookupRemoteFileTime(name), 1712345678);
+    int64_t modified = -1;
+    EXPECT_EQ(GetRemoteFileInfo(url, &modified), 123457);
+    EXPECT_EQ(modified, 1712345678);
     ASSERT_EQ(AccessLog(name).size(), 1u);
     EXPECT_EQ(AccessLog(name)[0].rfind("HEAD ", 0), 0u);
 }
 
-TEST_F(AcquisitionManifestFetch, ProbeWithoutModificationTimeStoresNone)
+TEST_F(AcquisitionManifestFetch, ProbeWithoutModificationTimeReportsNone)
 {
     std::string name = UniqueName("nolastmod") + ".run";
     EXPECT_EQ(GetRemoteFileInfo(FaultUrl("nolastmod/4096/" + name)), 4096);
-    EXPECT_FALSE(HasTimeFor(name));
+    EXPECT_EQ(ProbedTime(FaultUrl("nolastmod/4096/" + name)), -1);
 }
 
 TEST_F(AcquisitionManifestFetch, ProbeDoesNotFollowARedirect)
@@ -87,17 +92,17 @@ TEST_F(AcquisitionManifestFetch, CertificateForAnotherHostIsRefused)
     std::string name = UniqueName("wronghost") + ".run";
     EXPECT_EQ(FetchText(WrongHostUrl("ok/100/" + name)), "");
     EXPECT_EQ(GetRemoteFileInfo(WrongHostUrl("ok/100/" + name)), 0);
-    EXPECT_FALSE(HasTimeFor(name));
+    EXPECT_EQ(ProbedTime(WrongHostUrl("ok/100/" + name)), -1);
 }
 
 TEST_F(AcquisitionManifestFetch, UnknownAuthorityIsRefusedWithoutTheBundle)
 {
     std::string name = UniqueName("untrusted") + ".ini";
     std::string url = ServeFromNginx(name, "x=A");
-    CDownloadSettings::Instance()->SetCaBundle("");
+    settings_.SetCaBundle("");
     EXPECT_EQ(FetchText(url), "");
     EXPECT_EQ(GetRemoteFileInfo(url), 0);
-    CDownloadSettings::Instance()->SetCaBundle(CaBundle());
+    settings_.SetCaBundle(CaBundle());
     EXPECT_EQ(FetchText(url), "x=A");
 }
 
@@ -112,7 +117,7 @@ TEST_F(AcquisitionManifestFetch, TransfersVerifyingAtOnceShareOneFreshStore)
     for (int round = 0; round < 40; ++round) {
         std::string bundle = bundles.Folder() + "ca" + std::to_string(round) + ".pem";
         WriteFile(bundle, pem);
-        CDownloadSettings::Instance()->SetCaBundle(bundle);
+        settings_.SetCaBundle(bundle);
         std::string bodies[4];
         std::vector<std::thread> others;
         for (int i = 1; i < 4; ++i)
@@ -123,7 +128,7 @@ TEST_F(AcquisitionManifestFetch, TransfersVerifyingAtOnceShareOneFreshStore)
         for (const std::string& body : bodies)
             EXPECT_EQ(body, "x=B");
     }
-    CDownloadSettings::Instance()->SetCaBundle(CaBundle());
+    settings_.SetCaBundle(CaBundle());
 }
 
 TEST(AcquisitionDownloadSettings, ReadsHostAndBundleFromTheSkinFolder)
@@ -132,14 +137,14 @@ TEST(AcquisitionDownloadSettings, ReadsHostAndBundleFromTheSkinFolder)
     WriteFile(skin.Folder() + "Config.ini",
               "[Config]\r\nexe=CConfigOLInteract\r\n[Download]\r\nserver_host=127.0.0.1:8443   ; test server\r\n"
               "ca_bundle=certs/ca.pem\r\n");
-    CDownloadSettings::DestroyInstance();
-    CDownloadSettings* settings = CDownloadSettings::Instance();
+    auto settings = std::make_unique<CDownloadSettings>();
     EXPECT_EQ(settings->GetManifestUrl(true), "https://download.brindlex.example/download/rsx8/rsx_setup_trial_x64.ini");
     settings->Load(skin.WFolder() + L"Config.ini");
     EXPECT_EQ(settings->GetManifestUrl(true), "https://127.0.0.1:8443/download/rsx8/rsx_setup_trial_x64.ini");
     EXPECT_EQ(settings->GetManifestUrl(false), "https://127.0.0.1:8443/download/rsx8/rsx_setup_trial_x86.ini");
     EXPECT_EQ(settings->GetCaBundle(), skin.Folder() + "certs/ca.pem");
-    CDownloadSettings::DestroyInstance();
+    EXPECT_EQ(GetTrustedCaBundle(), skin.Folder() + "certs/ca.pem") << "the transfers trust the bundle read";
+    SetTrustedCaBundle("");
 }
 
 TEST(AcquisitionDownloadSettings, OnlyPlainHostsAreTaken)

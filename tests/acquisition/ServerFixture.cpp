@@ -179,7 +179,7 @@ void CServerTest::SetUp()
     static bool curlReady = [] { return curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK; }();
     ASSERT_TRUE(curlReady);
     user_ = std::make_unique<rsxtest::CIsolatedUser>();
-    CDownloadSettings::Instance()->SetCaBundle(CaBundle());
+    settings_.SetCaBundle(CaBundle());
     CDownloadFile::SetAttemptTimeLimit(180);
     DownloadTotals().totalBytes = 0;
     DownloadTotals().fileCount = 0;
@@ -188,10 +188,6 @@ void CServerTest::SetUp()
 
 void CServerTest::TearDown()
 {
-    CMsgManager::DestroyInstance();
-    CFStream::DestroyInstance();
-    CDownloadSettings::DestroyInstance();
-    CInstallPublic::DestroyInstance();
     user_.reset();
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 // Access to the HTTPS test servers that the CTest fixture started (nginx and the fault server on 127.0.0.1),
-// and a test base that gives every test a private user, fresh process-wide objects and trust in the test CA.
+// and a test base that gives every test a private user, an install context and settings of its own and trust
+// in the test CA.
+#include "acquisition/DownloadSettings.h"
+#include "install_context/InstallPublic.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +51,8 @@ std::vector<std::string> PlainLog(const std::string& needle);  // the plain-HTTP
 // A name no other test uses (tests run in parallel against the same servers).
 std::string UniqueName(const std::string& stem);
 
+// A test against the servers, with its own install context and download settings (whose CA bundle, the test
+// CA, the transfers trust) for a user of its own.
 class CServerTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -55,6 +60,8 @@ protected:
     std::wstring DownloadsDir() const;
 
     std::unique_ptr<rsxtest::CIsolatedUser> user_;
+    CInstallPublic context_;
+    CDownloadSettings settings_;
 };
 
 } // namespace acqtest

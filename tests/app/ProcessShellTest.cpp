@@ -28,20 +28,27 @@ int InChild(Body body)
 }
 
 // Bits the child reports through its exit code.
-enum { kSetup = 1, kDownload = 2, kWorkers = 4, kContextGone = 8, kReturnedZero = 16 };
+enum { kSetup = 1, kDownload = 2, kWorkers = 4, kContextGone = 8, kReturnedZero = 16, kShared = 32 };
 
 int RunWithChoice(int choice)
 {
     int seen = 0;
     _tagRunHooks hooks;
-    hooks.runSetupWindow = [&] {
+    hooks.runSetupWindow = [&](CSetupRun& run) {
         seen |= kSetup;
-        CInstallPublic::Instance()->choice = choice;
+        // The process-wide accessors answer the run's own objects while it lasts.
+        if (CInstallPublic::Instance() == &run.Context() && CMsgManager::Existing().get() == &run.Controller() &&
+            CFStream::Existing().get() == &run.Merger() && CDownloadSettings::Instance() == &run.Settings() &&
+            CLanguageTable::Instance() == &run.Languages() && OLInteractFactory::Instance() == &run.Drivers())
+            seen |= kShared;
+        CInstallPublic::Instance()->SetChoice(choice);
     };
-    hooks.runDownloadWindow = [&] { seen |= kDownload; };
-    hooks.destroyWorkers = [&] { seen |= kWorkers; };
+    hooks.runDownloadWindow = [&](CSetupRun&) { seen |= kDownload; };
     if (RunSetupProgram(hooks) == 0)
         seen |= kReturnedZero;
+    // The controller and the merger, whose threads would use the context, libcurl and COM, are gone.
+    if (!CMsgManager::Existing() && !CFStream::Existing())
+        seen |= kWorkers;
     if (!CInstallPublic::Existing())
         seen |= kContextGone;
     return seen;
@@ -54,9 +61,9 @@ TEST(ProcessShell, DownloadWindowRunsOnlyAfterInstallNowCompleted)
         int choice;
         int expected;
     } cases[] = {
-        {1, kSetup | kDownload | kWorkers | kContextGone | kReturnedZero},
-        {0, kSetup | kWorkers | kContextGone | kReturnedZero},
-        {2, kSetup | kWorkers | kContextGone | kReturnedZero},
+        {1, kSetup | kShared | kDownload | kWorkers | kContextGone | kReturnedZero},
+        {0, kSetup | kShared | kWorkers | kContextGone | kReturnedZero},
+        {2, kSetup | kShared | kWorkers | kContextGone | kReturnedZero},
     };
     for (const auto& c : cases)
         EXPECT_EQ(InChild([&] { return RunWithChoice(c.choice); }), c.expected) << "choice " << c.choice;
@@ -76,21 +83,22 @@ TEST(ProcessShell, SecondInstanceShowsNothingAndStillCleansUp)
               }),
               kWorkers | kContextGone | kReturnedZero);
     CloseNamedObject(first);
-    EXPECT_EQ(InChild([] { return RunWithChoice(0); }), kSetup | kWorkers | kContextGone | kReturnedZero);
+    EXPECT_EQ(InChild([] { return RunWithChoice(0); }), kSetup | kShared | kWorkers | kContextGone | kReturnedZero);
 }
 
 TEST(ProcessShell, StartUpLoadsTheSettingsAndProgramFolder)
 {
     rsxtest::CIsolatedUser user;
     EXPECT_EQ(InChild([] {
-                  InitializeProcess();
+                  auto run = std::make_unique<CSetupRun>();
+                  InitializeProcess(run->Context());
                   CInstallPublic* context = CInstallPublic::Instance();
                   std::wstring program;
                   GetProgramFolder(program);
-                  bool ok = context->installDir == program && context->programFilesDir == program &&
-                            context->configPath == GetExecutableFolder() + L"skin_anima/Config.ini" &&
+                  bool ok = context->GetInstallDir() == program && context->GetProgramFilesDir() == program &&
+                            context->GetConfigPath() == GetExecutableFolder() + L"skin_anima/Config.ini" &&
                             IsExistingFolder(GetDownloadsDir());
-                  ShutdownProcess({});
+                  ShutdownProcess(std::move(run));
                   return ok && !CInstallPublic::Existing() ? 0 : 1;
               }),
               0);
@@ -121,8 +129,9 @@ TEST(ProcessShell, StartUpSaysWhyTheBuiltInServerHostStandsIn)
                       int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
                       dup2(fd, 2);
                       SetSkinFolderOverride(skin.WFolder());
-                      InitializeProcess();
-                      ShutdownProcess({});
+                      auto run = std::make_unique<CSetupRun>();
+                      InitializeProcess(run->Context());
+                      ShutdownProcess(std::move(run));
                       return 0;
                   }),
                   0);
@@ -162,8 +171,8 @@ TEST(ProcessShell, FaultWritesTheDumpIntoTheInstallFolder)
         std::string dump = (c.folder.back() == '/' ? c.folder : c.folder + "/") + "Tollivax_dmp.dmp";
         int status = InChild([&] {
             _tagRunHooks hooks;
-            hooks.runSetupWindow = [&] {
-                CInstallPublic::Instance()->installDir = std::wstring(c.folder.begin(), c.folder.end());
+            hooks.runSetupWindow = [&](CSetupRun&) {
+                CInstallPublic::Instance()->SetInstallDir(std::wstring(c.folder.begin(), c.folder.end()));
                 raise(SIGSEGV);
             };
             return RunSetupProgram(hooks);

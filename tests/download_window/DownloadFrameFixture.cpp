@@ -23,12 +23,11 @@ namespace {
 std::atomic<E_STAND_IN> gBehaviour{STAND_IN_INSTALLS};
 
 // The stand-in's installation: unless told to fail, a program that notes each start in the mark file.
-bool InstallMarkingProgram(const std::wstring&)
+bool InstallMarkingProgram(CInstallPublic& context)
 {
     if (gBehaviour.load() == STAND_IN_FAILS)
         return false;
-    CInstallPublic* context = CInstallPublic::Instance();
-    std::string program = WideToUtf8(context->installDir + context->defaultExeName);
+    std::string program = WideToUtf8(context.GetInstallDir() + context.GetDefaultExeName());
     rsxtest::WriteScript(program, "echo started >> \"$RSX_FRAME_PROGRAM_MARK\"\n");
     return true;
 }
@@ -52,22 +51,22 @@ void DownloadFrameTest::SetUp()
     CPaintManagerUI::SetResourcePath(CPaintManagerUI::GetInstancePath() + L"skin_anima/");
     RegisterDownloadWindowControls(CToolkitContext::Current().Controls());
     RegisterAnimLayout(CToolkitContext::Current().Controls());
-    context_ = CInstallPublic::Instance();
-    context_->LoadConfig(CPaintManagerUI::GetInstancePath());
+    context_.LoadConfig(CPaintManagerUI::GetInstancePath());
     // The download settings come from the test, not from the shipped settings file.
-    context_->configPath.clear();
-    CDownloadSettings::Instance()->SetServerHost("127.0.0.1:" + std::to_string(acqtest::Servers().nginxPort));
+    context_.SetConfigPath({});
+    settings_.SetServerHost("127.0.0.1:" + std::to_string(acqtest::Servers().nginxPort));
     std::filesystem::create_directories(Path("programs"));
-    context_->installDir = Utf8ToWide(Path("programs"));
-    context_->defaultExeName = L"/restorix";
-    context_->configExtras.clear();
-    context_->configExtras[L"exe"] = L"CTestOLInteract";
-    context_->choice = 1;
-    context_->runPhase = 1;
-    context_->windowPos = _tagWindowPos{40, 30};
+    context_.SetInstallDir(Utf8ToWide(Path("programs")));
+    context_.SetDefaultExeName(L"/restorix");
+    context_.ClearConfigExtras();
+    context_.SetConfigExtra(L"exe", L"CTestOLInteract");
+    context_.SetChoice(1);
+    context_.SetRunPhase(1);
+    context_.SetWindowPos(_tagWindowPos{40, 30});
     SetStandInBehaviour(STAND_IN_INSTALLS);
-    OLInteractFactory::Instance()->Register(L"CTestOLInteract",
-                                            StandInDriverCreator(InstallMarkingProgram, {50.0, 100.0}));
+    drivers_.Register(L"CTestOLInteract",
+                      StandInDriverCreator([this](const std::wstring&) { return InstallMarkingProgram(context_); },
+                                           {50.0, 100.0}));
     RemoveManifest();
 }
 
@@ -80,21 +79,29 @@ void DownloadFrameTest::TearDown()
         Drain();
     }
     UITesting::TakeQuit();
-    // The controller's threads post into the window object until the controller is gone.
-    CMsgManager::DestroyInstance();
-    CFStream::DestroyInstance();
-    frame_.reset();
+    EndRun();
     CDownloadFrame::SetCarouselIntervalForTests(CDownloadFrame::kCarouselIntervalMs);
     RemoveManifest();
     CServerTest::TearDown();
 }
 
+void DownloadFrameTest::EndRun()
+{
+    controller_.reset();
+    frame_.reset();
+    merger_.reset();
+}
+
 void DownloadFrameTest::OpenFrame()
 {
-    frame_ = std::make_unique<CDownloadFrame>();
+    if (!controller_) {
+        merger_ = std::make_unique<CFStream>();
+        controller_ = std::make_unique<CMsgManager>(context_, drivers_, *merger_);
+    }
+    frame_ = std::make_unique<CDownloadFrame>(*controller_, settings_, context_);
     hWnd_ = frame_->Create(nullptr, L"Online Download", kSetupDialogStyle, 0, 0, 0, 650, 520);
     ASSERT_NE(hWnd_, nullptr);
-    SetWindowPos(hWnd_, nullptr, context_->windowPos.left, context_->windowPos.top, 0, 0, SWP_NOSIZE);
+    SetWindowPos(hWnd_, nullptr, context_.GetWindowPos().left, context_.GetWindowPos().top, 0, 0, SWP_NOSIZE);
     ShowWindow(hWnd_, SW_SHOW);
 }
 
@@ -150,5 +157,5 @@ void DownloadFrameTest::RemoveManifest()
 
 std::string DownloadFrameTest::ProgramPath() const
 {
-    return WideToUtf8(context_->installDir + context_->defaultExeName);
+    return WideToUtf8(context_.GetInstallDir() + context_.GetDefaultExeName());
 }

@@ -2,9 +2,12 @@
 // Runs the real download window in-process under SDL's offscreen driver with the shipped skin, a private user
 // and the HTTPS test servers. The manifest address of this machine points at the test nginx; installer
 // drivers are a stand-in registered here (the real drivers run in the whole-program tests).
+#include "acquisition/FStream.h"
+#include "acquisition/MsgManager.h"
 #include "download_window/DownloadFrame.h"
 #include "download_window/DownloadUI.h"
 #include "install_context/InstallPublic.h"
+#include "installation/OLInteract.h"
 #include "tests/acquisition/ServerFixture.h"
 #include "toolkit/UIlib.h"
 #include "toolkit/UITesting.h"
@@ -18,8 +21,12 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Creates the download window at the install context's windowPos and shows it.
+    // Creates the download window at the install context's windowPos over the test's controller (made anew
+    // after EndRun) and shows it.
     void OpenFrame();
+    // Ends the run as the program's exit does: the controller first (its threads post into the window object
+    // until it is gone), then the window and the merger.
+    void EndRun();
     DuiLib::CControlUI* Control(const wchar_t* name) { return frame_->GetPaintManager().FindControl(name); }
     bool Visible(const wchar_t* name)
     {
@@ -46,8 +53,11 @@ protected:
     // The installed program's path; the stand-in driver writes it.
     std::string ProgramPath() const;
 
-    CInstallPublic* context_ = nullptr;
+    // The driver registry (with the stand-in), the merger and the controller of the test's run.
+    OLInteractFactory drivers_{context_};
+    std::unique_ptr<CFStream> merger_;
     std::unique_ptr<CDownloadFrame> frame_;
+    std::unique_ptr<CMsgManager> controller_;
     DuiLib::HWND hWnd_ = nullptr;
     bool dialogHandled_ = false;
 };

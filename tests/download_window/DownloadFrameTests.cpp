@@ -62,7 +62,7 @@ TEST_F(DownloadFrameTest, RunFromAMissingManifestThroughRetryToTheCompletePageAn
 
     // No manifest on the server: the download-failed page.
     ASSERT_TRUE(Pump([&] { return Visible(L"Download_Page_Offline"); }));
-    EXPECT_EQ(context_->runPhase, 3);
+    EXPECT_EQ(context_.GetRunPhase(), 3);
     EXPECT_EQ(Control(L"VerticalLayout_background")->GetBkImage(), L"file='NetFaild.png'");
 
     // The second file stalls after a third of its bytes until its attempt's time limit, so the panel shows
@@ -74,7 +74,7 @@ TEST_F(DownloadFrameTest, RunFromAMissingManifestThroughRetryToTheCompletePageAn
     ServeManifest({aUrl, FaultUrl("stall/600000/" + b)}, "https://www.brindlex.example/full.zip");
 
     ASSERT_TRUE(Click(L"Restartdownload", [&] { return Visible(L"DownloadCtrl"); }));
-    EXPECT_EQ(context_->runPhase, 1);
+    EXPECT_EQ(context_.GetRunPhase(), 1);
     EXPECT_TRUE(Visible(L"minbtn"));
     EXPECT_FALSE(Visible(L"closebtn"));
     EXPECT_FALSE(Visible(L"Download_Page_Offline"));
@@ -104,7 +104,7 @@ TEST_F(DownloadFrameTest, RunFromAMissingManifestThroughRetryToTheCompletePageAn
     EXPECT_FALSE(Visible(L"AnimLayout"));
     EXPECT_EQ(Control(L"VerticalLayout_background")->GetBkImage(), L"file='Download.png'");
     EXPECT_FALSE(KillTimer(hWnd_, CDownloadFrame::TIMER_CAROUSEL)) << "the carousel runs on the complete page";
-    EXPECT_EQ(context_->offlineLink, L"https://www.brindlex.example/full.zip");
+    EXPECT_EQ(context_.GetOfflineLink(), L"https://www.brindlex.example/full.zip");
 
     ASSERT_TRUE(Click(L"StartNow", [] { return UITesting::TakeQuit(); }));
     EXPECT_TRUE(Pump([&] { return !ReadFile(Path("program-started")).empty(); }));
@@ -139,7 +139,7 @@ TEST_F(DownloadFrameTest, EachMessageShowsItsPage)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.message) + " " + std::to_string(row.lParam));
-        context_->runPhase = 1;
+        context_.SetRunPhase(1);
         OpenFrame();
         KillTimer(hWnd_, CDownloadFrame::TIMER_FETCH_MANIFEST);
         PostToFrame(WM_RESTART_CAROUSEL, 0);
@@ -150,7 +150,7 @@ TEST_F(DownloadFrameTest, EachMessageShowsItsPage)
         for (const wchar_t* name : row.hidden)
             EXPECT_FALSE(Visible(name)) << WideToUtf8(name);
         EXPECT_EQ(Control(L"VerticalLayout_background")->GetBkImage(), row.background);
-        EXPECT_EQ(context_->runPhase, row.runPhase);
+        EXPECT_EQ(context_.GetRunPhase(), row.runPhase);
         bool carouselRuns = KillTimer(hWnd_, CDownloadFrame::TIMER_CAROUSEL);
         EXPECT_EQ(carouselRuns, std::wstring(row.background).empty());
         DestroyWindow(hWnd_);
@@ -176,7 +176,7 @@ TEST_F(DownloadFrameTest, CloseGuardHoldsTheWindowWhileDownloadingAndProgressIsW
     ASSERT_TRUE(Pump([&] { return PanelText(CDownloadUI::ITEM_PERCENT) == L"66%"; }))
         << WideToUtf8(PanelText(CDownloadUI::ITEM_PERCENT));
     EXPECT_EQ(ProgressValue(Panel()), 66);
-    EXPECT_EQ(CMsgManager::Instance()->GetStage(), STAGE_DOWNLOADING);
+    EXPECT_EQ(controller_->GetStage(), STAGE_DOWNLOADING);
     SendMessage(hWnd_, WM_SYSCOMMAND, SC_CLOSE, 0);
     SendMessage(hWnd_, WM_CLOSE, 0, 0);
     Drain();
@@ -201,7 +201,7 @@ TEST_F(DownloadFrameTest, CloseButtonOnTheCompletePageFollowsTheCloseDialog)
     for (const Row& row : rows) {
         SCOPED_TRACE(WideToUtf8(row.answer));
         std::filesystem::remove(Path("program-started"));
-        context_->choice = 1;
+        context_.SetChoice(1);
         OpenFrame();
         KillTimer(hWnd_, CDownloadFrame::TIMER_FETCH_MANIFEST);
         PostToFrame(WM_MSG_STEP, MSG_STEP_INSTALL_SUCCEEDED);
@@ -229,7 +229,7 @@ TEST_F(DownloadFrameTest, ConfirmedCloseDuringTheDownloadStopsTheJobsAndCloses)
     for (const wchar_t* answer : {L"closebtn", L"Quitbtn"}) {
         SCOPED_TRACE(WideToUtf8(answer));
         ServeManifest({FaultUrl("stall/300000/" + UniqueName("held") + ".run")});
-        context_->choice = 1;
+        context_.SetChoice(1);
         OpenFrame();
         ASSERT_TRUE(Pump([&] { return AnyWorkerAlive(frame_->GetSession()); }));
         Control(L"minbtn")->SetVisible(false);
@@ -244,9 +244,7 @@ TEST_F(DownloadFrameTest, ConfirmedCloseDuringTheDownloadStopsTheJobsAndCloses)
         if (!WindowGone())
             DestroyWindow(hWnd_);
         Drain();
-        CMsgManager::DestroyInstance();
-        CFStream::DestroyInstance();
-        frame_.reset();
+        EndRun();
     }
 }
 
@@ -261,7 +259,7 @@ TEST_F(DownloadFrameTest, NothingToDownloadAndNoDriverGoesStraightToTheResultPag
     } rows[] = {{false, L"Download_Page_Error"}, {true, L"Download_Page_Over"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.programExists);
-        context_->configExtras.clear();  // no driver for any file
+        context_.ClearConfigExtras();  // no driver for any file
         std::filesystem::remove(ProgramPath());
         if (row.programExists)
             rsxtest::WriteScript(ProgramPath(), "exit 0\n");
@@ -270,7 +268,7 @@ TEST_F(DownloadFrameTest, NothingToDownloadAndNoDriverGoesStraightToTheResultPag
         std::string local = WideToUtf8(DownloadsDir()) + name;
         WriteFile(local, bytes);
         SetFileWriteTime(Utf8ToWide(local), 1733333333);
-        std::string progress = WideToUtf8(context_->GetWorkDir()) + "progress.txt";
+        std::string progress = WideToUtf8(context_.GetWorkDir()) + "progress.txt";
         WriteFile(progress, "50");
         WriteFile(progress + "1", "50");
 
@@ -284,9 +282,7 @@ TEST_F(DownloadFrameTest, NothingToDownloadAndNoDriverGoesStraightToTheResultPag
         EXPECT_FALSE(std::filesystem::exists(progress + "1"));
         DestroyWindow(hWnd_);
         Drain();
-        CMsgManager::DestroyInstance();
-        CFStream::DestroyInstance();
-        frame_.reset();
+        EndRun();
     }
 }
 
@@ -318,7 +314,7 @@ TEST_F(DownloadFrameTest, OfflineDownloadOpensTheOfflineLinkWhenThereIsOne)
     rsxtest::WriteScript(Path("bin/xdg-open"), "echo \"$1\" >> \"" + opened + "\"\n");
     user_->Env().Set("PATH", Path("bin") + ":/usr/bin:/bin");
     for (const wchar_t* link : {L"", L"https://www.brindlex.example/full.zip"}) {
-        context_->offlineLink = link;
+        context_.SetOfflineLink(link);
         OpenFrame();
         KillTimer(hWnd_, CDownloadFrame::TIMER_FETCH_MANIFEST);
         PostToFrame(WM_DOWNLOAD_FAILED, 0);

@@ -1,6 +1,7 @@
 // Whole runs without windows: manifest, cache rule, segment jobs, merge, time stamps and the installation
 // thread, driven through the download session with a stand-in installer driver.
 #include "acquisition/DownloadTotals.h"
+#include "acquisition/FStream.h"
 #include "acquisition/Manifest.h"
 #include "acquisition/MsgManager.h"
 #include "install_context/InstallPublic.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <thread>
 
 using namespace acqtest;
@@ -78,14 +81,13 @@ std::mutex gRunLock;
 std::vector<std::wstring> gRuns;
 
 // The stand-in's installation: notes the installer and writes the program file.
-bool InstallNotingTheRun(const std::wstring& installerPath)
+bool InstallNotingTheRun(CInstallPublic& context, const std::wstring& installerPath)
 {
     {
         std::lock_guard<std::mutex> g(gRunLock);
         gRuns.push_back(installerPath);
     }
-    CInstallPublic* context = CInstallPublic::Instance();
-    std::ofstream(WideToUtf8(context->installDir + context->defaultExeName)) << "installed";
+    std::ofstream(WideToUtf8(context.GetInstallDir() + context.GetDefaultExeName())) << "installed";
     return true;
 }
 
@@ -96,14 +98,44 @@ protected:
         CServerTest::SetUp();
         if (IsSkipped())
             return;
-        OLInteractFactory::Instance()->Register(L"CTestOLInteract", StandInDriverCreator(InstallNotingTheRun, {100.0}));
-        CInstallPublic* context = CInstallPublic::Instance();
-        context->configExtras[L"exe"] = L"CTestOLInteract";
-        context->installDir = Utf8ToWide(user_->Root()) + L"/opt";
-        context->defaultExeName = L"/restorix";
+        drivers_.Register(L"CTestOLInteract",
+                          StandInDriverCreator(
+                              [this](const std::wstring& installer) { return InstallNotingTheRun(context_, installer); },
+                              {100.0}));
+        context_.SetConfigExtra(L"exe", L"CTestOLInteract");
+        context_.SetInstallDir(Utf8ToWide(user_->Root()) + L"/opt");
+        context_.SetDefaultExeName(L"/restorix");
         std::filesystem::create_directories(user_->Root() + "/opt");
         std::lock_guard<std::mutex> g(gRunLock);
         gRuns.clear();
+    }
+
+    void TearDown() override
+    {
+        EndPipeline();
+        CServerTest::TearDown();
+    }
+
+    // The test's controller, made with a merger of its own on first use after EndPipeline.
+    CMsgManager& Controller()
+    {
+        if (!controller_) {
+            merger_ = std::make_unique<CFStream>();
+            controller_ = std::make_unique<CMsgManager>(context_, drivers_, *merger_);
+        }
+        return *controller_;
+    }
+    // Ends the run as the program's exit does: the controller first (it stops the jobs and waits for a merge
+    // under way, whose result calls back into it), then the merger.
+    void EndPipeline()
+    {
+        controller_.reset();
+        merger_.reset();
+    }
+    // A session on the test's controller, settings and context.
+    CDownloadSession Session(IDownloadView& view)
+    {
+        return CDownloadSession(view, Controller(), settings_, context_, DownloadTotals());
     }
 
     std::vector<std::wstring> Runs()
@@ -112,14 +144,14 @@ protected:
         return gRuns;
     }
 
-    // One run as a fresh process would do it: a new controller and merger, the manifest at `manifestUrl`.
+    // One run as a fresh process would do it: the manifest at `manifestUrl` through the session's controller,
+    // which is then ended with its merger (the next session gets new ones).
     std::vector<std::string> RunOnce(const std::string& manifestUrl, const std::string& endEvent,
                                      CRecordingView& view, CDownloadSession& session)
     {
-        CMsgManager::Instance()->FetchManifest(manifestUrl,
-                                               [&](const ManifestMap& map) { return session.OnManifest(map); });
+        Controller().FetchManifest(manifestUrl, [&](const ManifestMap& map) { return session.OnManifest(map); });
         EXPECT_TRUE(view.WaitFor(endEvent));
-        DestroyPipelineWorkers();
+        EndPipeline();
         return view.Steps();
     }
 
@@ -130,6 +162,10 @@ protected:
             n += line.rfind("GET ", 0) == 0;
         return n;
     }
+
+    OLInteractFactory drivers_{context_};
+    std::unique_ptr<CFStream> merger_;
+    std::unique_ptr<CMsgManager> controller_;
 };
 
 } // namespace
@@ -146,7 +182,7 @@ TEST_F(AcquisitionPipeline, FirstRunDownloadsLaterRunsUseTheCacheUntilAFileChang
 
     {
         CRecordingView view;
-        CDownloadSession session(view);
+        CDownloadSession session = Session(view);
         auto steps = RunOnce(manifestUrl, "step2", view, session);
         EXPECT_EQ(steps, (std::vector<std::string>{"carousel", "step4", "step1", "step2"}));
         EXPECT_EQ(FileSha256(aPath), Sha256(aBytes));
@@ -154,7 +190,7 @@ TEST_F(AcquisitionPipeline, FirstRunDownloadsLaterRunsUseTheCacheUntilAFileChang
         EXPECT_EQ(GetFileWriteTime(Utf8ToWide(aPath)), 1711111111);
         EXPECT_EQ(GetFileWriteTime(Utf8ToWide(bPath)), 1722222222);
         EXPECT_FALSE(IsExistingFile(Utf8ToWide(aPath + "_0")));
-        EXPECT_EQ(CInstallPublic::Instance()->offlineLink, L"https://www.brindlex.example/full.zip");
+        EXPECT_EQ(context_.GetOfflineLink(), L"https://www.brindlex.example/full.zip");
         EXPECT_EQ(Runs(), (std::vector<std::wstring>{Utf8ToWide(aPath), Utf8ToWide(bPath)}));
         _tagDownloadInfo last = session.GetLatestInfo();
         EXPECT_EQ(last.kind, INFO_KIND_INSTALL);
@@ -164,7 +200,7 @@ TEST_F(AcquisitionPipeline, FirstRunDownloadsLaterRunsUseTheCacheUntilAFileChang
     }
     {
         CRecordingView view;
-        CDownloadSession session(view);
+        CDownloadSession session = Session(view);
         auto steps = RunOnce(manifestUrl, "step2", view, session);
         EXPECT_EQ(steps, (std::vector<std::string>{"prepare", "carousel", "step2"}));
         EXPECT_EQ(Gets(a), 1u);
@@ -178,7 +214,7 @@ TEST_F(AcquisitionPipeline, FirstRunDownloadsLaterRunsUseTheCacheUntilAFileChang
         damaged.put('\x5a');  // tampered: the write moves its time stamp
         damaged.close();
         CRecordingView view;
-        CDownloadSession session(view);
+        CDownloadSession session = Session(view);
         RunOnce(manifestUrl, "step2", view, session);
         EXPECT_EQ(Gets(a), 2u);
         EXPECT_EQ(Gets(b), 2u);
@@ -203,12 +239,11 @@ TEST_F(AcquisitionPipeline, EntryWithoutSizeRejectsTheWholeManifest)
         SCOPED_TRACE(bad);
         std::string manifestUrl = ServeFromNginx(UniqueName("m") + ".ini", "url=" + goodUrl + "," + bad);
         CRecordingView view;
-        CDownloadSession session(view);
-        CMsgManager::Instance()->FetchManifest(manifestUrl,
-                                               [&](const ManifestMap& map) { return session.OnManifest(map); });
+        CDownloadSession session = Session(view);
+        Controller().FetchManifest(manifestUrl, [&](const ManifestMap& map) { return session.OnManifest(map); });
         ASSERT_TRUE(view.WaitFor("failed0"));
-        EXPECT_EQ(CMsgManager::Instance()->GetStage(), STAGE_IDLE);
-        CMsgManager::DestroyInstance();
+        EXPECT_EQ(Controller().GetStage(), STAGE_IDLE);
+        EndPipeline();
         EXPECT_EQ(view.Steps(), std::vector<std::string>{"failed0"});
         EXPECT_TRUE(session.GetDownloadJobs().empty());
         EXPECT_TRUE(session.GetManifestUrl().empty());
@@ -228,7 +263,7 @@ TEST_F(AcquisitionPipeline, SecondRunInTheSameDownloadsFolderFailsAndTouchesNoth
     ASSERT_EQ(firstRun.TryLock(WideToUtf8(DownloadsDir()) + ".restorix-setup.lock"), FOLDER_LOCK_HELD);
     {
         CRecordingView view;
-        CDownloadSession session(view);
+        CDownloadSession session = Session(view);
         EXPECT_EQ(RunOnce(manifestUrl, "failed0", view, session), std::vector<std::string>{"failed0"});
         EXPECT_EQ(session.GetDownloadsLockRefusal(), FOLDER_LOCK_BUSY);
         EXPECT_TRUE(session.GetDownloadJobs().empty());
@@ -236,7 +271,7 @@ TEST_F(AcquisitionPipeline, SecondRunInTheSameDownloadsFolderFailsAndTouchesNoth
     }
     firstRun.Unlock();
     CRecordingView view;
-    CDownloadSession session(view);
+    CDownloadSession session = Session(view);
     RunOnce(manifestUrl, "step2", view, session);
     EXPECT_EQ(session.GetDownloadsLockRefusal(), FOLDER_LOCK_HELD);
     EXPECT_EQ(Gets(name), 1u);
@@ -245,11 +280,11 @@ TEST_F(AcquisitionPipeline, SecondRunInTheSameDownloadsFolderFailsAndTouchesNoth
 TEST_F(AcquisitionPipeline, EmptyOrUnreachableManifestFailsOnce)
 {
     CRecordingView view;
-    CDownloadSession session(view);
-    CMsgManager::Instance()->FetchManifest(WrongHostUrl("slowmanifest/0/none.ini"),
-                                           [&](const ManifestMap& map) { return session.OnManifest(map); });
+    CDownloadSession session = Session(view);
+    Controller().FetchManifest(WrongHostUrl("slowmanifest/0/none.ini"),
+                               [&](const ManifestMap& map) { return session.OnManifest(map); });
     ASSERT_TRUE(view.WaitFor("failed0"));
-    CMsgManager::DestroyInstance();
+    EndPipeline();
     EXPECT_EQ(view.Steps(), std::vector<std::string>{"failed0"});
 }
 
@@ -261,18 +296,17 @@ TEST_F(AcquisitionPipeline, JobThatGivesUpFailsTheRunAndStopsTheOthers)
     std::string manifestUrl =
         ServeFromNginx(UniqueName("m") + ".ini", "url=" + goodUrl + "," + FaultUrl("error503/5000/" + busy));
     CRecordingView view;
-    CDownloadSession session(view);
-    CMsgManager::Instance()->FetchManifest(manifestUrl,
-                                           [&](const ManifestMap& map) { return session.OnManifest(map); });
+    CDownloadSession session = Session(view);
+    Controller().FetchManifest(manifestUrl, [&](const ManifestMap& map) { return session.OnManifest(map); });
     ASSERT_TRUE(view.WaitFor("failed1"));
-    EXPECT_EQ(CMsgManager::Instance()->GetStage(), STAGE_DOWNLOADING);
-    CMsgManager::Instance()->StopAllDownloads();
-    CMsgManager::Instance()->StopAllDownloads();  // waits for the first walk
+    EXPECT_EQ(Controller().GetStage(), STAGE_DOWNLOADING);
+    Controller().StopAllDownloads();
+    Controller().StopAllDownloads();  // waits for the first walk
     for (const auto& job : session.GetDownloadJobs())
         EXPECT_FALSE(job->IsWorkerAlive());
     EXPECT_FALSE(session.GetManifestUrl().empty());
     session.EndRun();
-    CMsgManager::DestroyInstance();
+    EndPipeline();
     auto steps = view.Steps();
     EXPECT_EQ(std::count(steps.begin(), steps.end(), "failed1"), 1);
     EXPECT_EQ(std::count(steps.begin(), steps.end(), "step4"), 0);
@@ -289,12 +323,12 @@ TEST_F(AcquisitionPipeline, ManifestThatArrivesAfterItsRunWasAbandonedStartsNoth
 
     // Closed while the manifest was still on its way.
     int calls = 0;
-    CMsgManager::Instance()->FetchManifest(FaultUrl("slowmanifest/800/" + slowName), [&](const ManifestMap&) {
+    Controller().FetchManifest(FaultUrl("slowmanifest/800/" + slowName), [&](const ManifestMap&) {
         ++calls;
         return true;
     });
-    CMsgManager::Instance()->AbandonManifest();
-    CMsgManager::DestroyInstance();  // joins the manifest thread
+    Controller().AbandonManifest();
+    EndPipeline();  // joins the manifest thread
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(FaultLog(slowName).size(), 1u);
 
@@ -309,15 +343,15 @@ TEST_F(AcquisitionPipeline, ManifestThatArrivesAfterItsRunWasAbandonedStartsNoth
         return true;
     };
     auto slowStart = std::chrono::steady_clock::now();
-    CMsgManager::Instance()->FetchManifest(FaultUrl("slowmanifest/800/" + slowName), collect);
-    CMsgManager::Instance()->FetchManifest(FaultUrl("slowmanifest/0/" + fastName), collect);
+    Controller().FetchManifest(FaultUrl("slowmanifest/800/" + slowName), collect);
+    Controller().FetchManifest(FaultUrl("slowmanifest/0/" + fastName), collect);
     {
         std::unique_lock<std::mutex> g(lock);
         ASSERT_TRUE(arrived.wait_for(g, std::chrono::seconds(60), [&] { return !delivered.empty(); }));
     }
     // The slow fetch has ended by its 3-second limit at the latest; its result must have been dropped.
     std::this_thread::sleep_until(slowStart + std::chrono::seconds(4));
-    CMsgManager::DestroyInstance();
+    EndPipeline();
     ASSERT_EQ(delivered.size(), 1u);
     ASSERT_EQ(delivered[0].size(), 1u);
     EXPECT_EQ(delivered[0].begin()->second, 2000u);
@@ -326,9 +360,9 @@ TEST_F(AcquisitionPipeline, ManifestThatArrivesAfterItsRunWasAbandonedStartsNoth
 TEST_F(AcquisitionPipeline, DestroyedSessionHearsNothingMoreWhileTheControllerSignals)
 {
     CRecordingView view;
-    auto session = std::make_unique<CDownloadSession>(view);
+    auto session = std::make_unique<CDownloadSession>(view, Controller(), settings_, context_, DownloadTotals());
     session->StartPipeline(false);  // nothing planned: only the slots are connected and the report loop runs
-    CMsgManager* controller = CMsgManager::Instance();
+    CMsgManager* controller = &Controller();
     std::atomic<bool> sessionGone{false};
     std::atomic<int> emittedAfter{0};
     std::thread emitter([&] {
@@ -345,7 +379,7 @@ TEST_F(AcquisitionPipeline, DestroyedSessionHearsNothingMoreWhileTheControllerSi
     sessionGone = true;
     emitter.join();
     EXPECT_EQ(view.Count(), postsAtDestruction);
-    CMsgManager::DestroyInstance();
+    EndPipeline();
 }
 
 TEST_F(AcquisitionPipeline, ControllerDestroyedWhileItsManifestIsDeliveredStillEnds)
@@ -355,13 +389,14 @@ TEST_F(AcquisitionPipeline, ControllerDestroyedWhileItsManifestIsDeliveredStillE
     std::string manifestName = UniqueName("exit") + ".ini";
     WriteFile(Servers().state + "/logs/manifests/" + manifestName, "url=" + fileUrl);
     CRecordingView view;
-    CDownloadSession session(view);
+    CDownloadSession session = Session(view);
+    std::atomic<bool> tearingDown{false};
     std::promise<void> delivering;
     // The window closed while the manifest was on its way: the exit's teardown starts while the result is
     // being handed over, and the hand-over goes on into the controller under destruction.
-    CMsgManager::Instance()->FetchManifest(FaultUrl("slowmanifest/300/" + manifestName), [&](const ManifestMap& map) {
+    Controller().FetchManifest(FaultUrl("slowmanifest/300/" + manifestName), [&](const ManifestMap& map) {
         delivering.set_value();
-        while (CMsgManager::Existing())
+        while (!tearingDown)
             std::this_thread::yield();
         return session.OnManifest(map);
     });
@@ -369,7 +404,8 @@ TEST_F(AcquisitionPipeline, ControllerDestroyedWhileItsManifestIsDeliveredStillE
     ASSERT_EQ(delivered.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     std::promise<void> destroyed;
     std::thread teardown([&] {
-        DestroyPipelineWorkers();
+        tearingDown = true;
+        EndPipeline();
         destroyed.set_value();
     });
     if (destroyed.get_future().wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
@@ -415,8 +451,8 @@ TEST_F(AcquisitionPipeline, ManyFilesTransferAtMostTheLimitAtOnceAndAllArrive)
         list += (i ? "," : "") + FaultUrl("gauge/" + std::to_string(size) + "/" + group + "/f" + std::to_string(i) + ".run");
     std::string manifestUrl = ServeFromNginx(UniqueName("m") + ".ini", "url=" + list);
     CRecordingView view;
-    CDownloadSession session(view);
-    const size_t limit = CMsgManager::Instance()->GetTransferLimit();
+    CDownloadSession session = Session(view);
+    const size_t limit = Controller().GetTransferLimit();
     auto steps = RunOnce(manifestUrl, "step2", view, session);
     EXPECT_EQ(steps, (std::vector<std::string>{"carousel", "step4", "step1", "step2"}));
     EXPECT_EQ(limit, 8u);
@@ -438,10 +474,10 @@ TEST_F(AcquisitionPipeline, CancelWhileJobsWaitStartsNoneOfThemAndRetryRestartsA
     std::string manifestUrl = ServeFromNginx(
         UniqueName("m") + ".ini", "url=" + FaultUrl("crawl/60000/" + slow) + "," + FaultUrl("ok/5000/" + first) +
                                       "," + FaultUrl("ok/6000/" + second));
-    CMsgManager* controller = CMsgManager::Instance();
+    CMsgManager* controller = &Controller();
     controller->SetTransferLimit(1);
     CRecordingView view;
-    CDownloadSession session(view);
+    CDownloadSession session = Session(view);
     controller->FetchManifest(manifestUrl, [&](const ManifestMap& map) { return session.OnManifest(map); });
     ASSERT_TRUE(WaitUntil([&] {
         for (const auto& line : FaultLog(slow))
@@ -483,7 +519,7 @@ TEST_F(AcquisitionPipeline, CancelWhileJobsWaitStartsNoneOfThemAndRetryRestartsA
         return states + "running " + std::to_string(controller->RunningTransfers()) + " waiting " +
                std::to_string(controller->WaitingTransfers());
     }();
-    DestroyPipelineWorkers();
+    EndPipeline();
     const std::string downloads = WideToUtf8(DownloadsDir());
     EXPECT_EQ(FileSha256(downloads + slow), Sha256(PatternBytes(0, 60000)));
     EXPECT_EQ(FileSha256(downloads + first), Sha256(PatternBytes(0, 5000)));

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,18 +19,17 @@ namespace {
 TEST(InstallPublic, FreshContext)
 {
     CInstallPublic context;
-    EXPECT_EQ(context.choice, 0);
-    EXPECT_EQ(context.runPhase, 1);
-    EXPECT_EQ(context.windowPos.left, 0);
-    EXPECT_EQ(context.windowPos.top, 0);
-    EXPECT_EQ(context.installDir, L"/opt");
-    EXPECT_TRUE(context.programFilesDir.empty());
-    EXPECT_TRUE(context.agreeImprove);
-    EXPECT_EQ(context.installerLanguage, L"english");
-    EXPECT_TRUE(context.configExtras.empty());
-    EXPECT_TRUE(context.remoteFileTimes.empty());
-    EXPECT_TRUE(context.workDir.empty());
-    EXPECT_EQ(context.sharedView, nullptr);
+    EXPECT_EQ(context.GetChoice(), 0);
+    EXPECT_EQ(context.GetRunPhase(), 1);
+    EXPECT_EQ(context.GetWindowPos().left, 0);
+    EXPECT_EQ(context.GetWindowPos().top, 0);
+    EXPECT_EQ(context.GetInstallDir(), L"/opt");
+    EXPECT_TRUE(context.GetProgramFilesDir().empty());
+    EXPECT_TRUE(context.GetAgreeImprove());
+    EXPECT_EQ(context.GetInstallerLanguage(), L"english");
+    EXPECT_TRUE(context.GetConfigExtras().empty());
+    EXPECT_EQ(context.GetRemoteFileTime("setup.run"), 0);
+    EXPECT_EQ(context.GetSharedView(), nullptr);
 }
 
 TEST(InstallPublic, InstanceIsSharedAndStartsFresh)
@@ -38,11 +40,45 @@ TEST(InstallPublic, InstanceIsSharedAndStartsFresh)
     ASSERT_NE(shared, nullptr);
     EXPECT_EQ(CInstallPublic::Instance(), shared);
     EXPECT_EQ(CInstallPublic::Existing().get(), shared);
-    EXPECT_EQ(shared->installDir, L"/opt");
-    EXPECT_EQ(shared->installerLanguage, L"english");
-    shared->choice = 2;
+    EXPECT_EQ(shared->GetInstallDir(), L"/opt");
+    EXPECT_EQ(shared->GetInstallerLanguage(), L"english");
+    shared->SetChoice(2);
     CInstallPublic::DestroyInstance();
-    EXPECT_EQ(CInstallPublic::Instance()->choice, 0);
+    EXPECT_EQ(CInstallPublic::Instance()->GetChoice(), 0);
+}
+
+// The fields workers write are written and read from several threads at once (the segment probes store
+// file times while the window reads the offline link); each keeps every write (run under the thread checker).
+TEST(InstallPublic, WorkerWrittenFieldsTakeTheirOwnLocks)
+{
+    CInstallPublic context;
+    constexpr int kWriters = 4, kNames = 200;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done) {
+            context.GetOfflineLink();
+            context.GetRemoteFileTime("w0-0");
+        }
+    });
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w)
+        writers.emplace_back([&context, w] {
+            for (int i = 0; i < kNames; ++i) {
+                context.SetRemoteFileTime("w" + std::to_string(w) + "-" + std::to_string(i), 1000 + i);
+                context.SetOfflineLink(L"https://www.brindlex.example/" + std::to_wstring(w));
+            }
+            context.ForgetRemoteFileTime("w" + std::to_string(w) + "-0");
+        });
+    for (std::thread& writer : writers)
+        writer.join();
+    done = true;
+    reader.join();
+    for (int w = 0; w < kWriters; ++w) {
+        EXPECT_FALSE(context.HasRemoteFileTime("w" + std::to_string(w) + "-0"));
+        for (int i = 1; i < kNames; ++i)
+            ASSERT_EQ(context.GetRemoteFileTime("w" + std::to_string(w) + "-" + std::to_string(i)), 1000 + i);
+    }
+    EXPECT_EQ(context.GetOfflineLink().rfind(L"https://www.brindlex.example/", 0), 0u);
 }
 
 TEST(InstallPublic, ConfigValueFallsBackToExe)
@@ -62,7 +98,8 @@ TEST(InstallPublic, ConfigValueFallsBackToExe)
     };
     for (const auto& c : cases) {
         CInstallPublic context;
-        context.configExtras = c.extras;
+        for (const auto& [name, spec] : c.extras)
+            context.SetConfigExtra(name, spec);
         EXPECT_EQ(context.GetConfigValue(c.name), c.value) << WideToUtf8(c.name);
     }
 }
@@ -72,7 +109,7 @@ TEST(InstallPublic, WorkDirIsKeptWhenTheTemporaryFolderChanges)
     rsxtest::CIsolatedUser user;
     rsxtest::CTempFolder otherTemp{"rsx-othertmp"};
     CInstallPublic context;
-    std::wstring& first = context.GetWorkDir();
+    const std::wstring& first = context.GetWorkDir();
     std::wstring firstValue = first;
     ASSERT_FALSE(firstValue.empty());
     EXPECT_EQ(firstValue.back(), L'/');
@@ -83,7 +120,7 @@ TEST(InstallPublic, WorkDirIsKeptWhenTheTemporaryFolderChanges)
     EXPECT_EQ(st.st_mode & 077, 0u);  // private: the temporary folder is shared between users
 
     user.Env().Set("TMPDIR", otherTemp.Path());
-    std::wstring& second = context.GetWorkDir();
+    const std::wstring& second = context.GetWorkDir();
     EXPECT_EQ(&second, &first);
     EXPECT_EQ(second, firstValue);
 }
@@ -157,7 +194,7 @@ TEST(InstallPublic, InstalledLocationLengthLimit)
         }
         CInstallPublic context;
         EXPECT_EQ(context.ProbeInstalledLocation(), c.found);
-        EXPECT_EQ(context.installDir, c.found ? *c.stored : L"/opt");
+        EXPECT_EQ(context.GetInstallDir(), c.found ? *c.stored : L"/opt");
         EXPECT_EQ(ReadInstalledLocation(), c.found ? *c.stored : L"");
     }
 }

@@ -27,11 +27,11 @@ protected:
             "[Language]\r\nDeutsch=de=german\r\n\u4e2d\u6587=zh=chinesesimplified\r\nEsperanto=eo\r\n");
     }
     static void TearDownTestSuite() { exe_.reset(); }
-    void SetUp() override { CInstallPublic::Instance()->installerLanguage = L"english"; }
+    void SetUp() override { CInstallPublic::Instance()->SetInstallerLanguage(L"english"); }
     void TearDown() override
     {
         std::locale::global(std::locale::classic());
-        CInstallPublic::Instance()->installerLanguage = L"english";
+        CInstallPublic::Instance()->SetInstallerLanguage(L"english");
     }
 
     bool Switch(const std::string& code)
@@ -49,7 +49,7 @@ TEST_F(SwitchLanguageTest, ListedCodeSelectsRetextsAndSetsTheInstallerLanguage)
     EXPECT_TRUE(Switch("de"));
     EXPECT_EQ(applied_, 1);
     EXPECT_EQ(Translate(L"Install Now"), L"Jetzt installieren");
-    EXPECT_EQ(CInstallPublic::Instance()->installerLanguage, L"german");
+    EXPECT_EQ(CInstallPublic::Instance()->GetInstallerLanguage(), L"german");
 }
 
 TEST_F(SwitchLanguageTest, ZhChangesNothing)
@@ -59,7 +59,7 @@ TEST_F(SwitchLanguageTest, ZhChangesNothing)
     EXPECT_EQ(applied_, 1);
     // Neither its catalogue nor its installer name, although both exist.
     EXPECT_EQ(Translate(L"Install Now"), L"Jetzt installieren");
-    EXPECT_EQ(CInstallPublic::Instance()->installerLanguage, L"german");
+    EXPECT_EQ(CInstallPublic::Instance()->GetInstallerLanguage(), L"german");
 }
 
 TEST_F(SwitchLanguageTest, ZhFromTheStartKeepsEnglish)
@@ -67,7 +67,7 @@ TEST_F(SwitchLanguageTest, ZhFromTheStartKeepsEnglish)
     EXPECT_FALSE(Switch("zh"));
     EXPECT_EQ(applied_, 0);
     EXPECT_EQ(Translate(L"Install Now"), L"Install Now");
-    EXPECT_EQ(CInstallPublic::Instance()->installerLanguage, L"english");
+    EXPECT_EQ(CInstallPublic::Instance()->GetInstallerLanguage(), L"english");
 }
 
 TEST_F(SwitchLanguageTest, CodeWithoutInstallerNameKeepsThePreviousOne)
@@ -78,7 +78,7 @@ TEST_F(SwitchLanguageTest, CodeWithoutInstallerNameKeepsThePreviousOne)
         SCOPED_TRACE(code);
         EXPECT_TRUE(Switch(code));
         EXPECT_EQ(Translate(L"Install Now"), L"Install Now");  // no catalogue: English
-        EXPECT_EQ(CInstallPublic::Instance()->installerLanguage, L"german");
+        EXPECT_EQ(CInstallPublic::Instance()->GetInstallerLanguage(), L"german");
     }
     EXPECT_EQ(applied_, 4);
 }
@@ -87,7 +87,7 @@ TEST_F(SwitchLanguageTest, WithoutRetextFunction)
 {
     EXPECT_TRUE(
         SwitchLanguage(*CInstallPublic::Instance(), *CLanguageTable::Instance(), "de", exe_->WFolder(), nullptr));
-    EXPECT_EQ(CInstallPublic::Instance()->installerLanguage, L"german");
+    EXPECT_EQ(CInstallPublic::Instance()->GetInstallerLanguage(), L"german");
 }
 
 } // namespace

@@ -65,20 +65,20 @@ TEST_P(LoadConfigTest, FillsTheContext)
         rsxtest::WriteBytes(exe_.Folder() + "skin_anima/Config.ini", c.file);
 
     CInstallPublic context;
-    context.installDir = L"/somewhere/else";
+    context.SetInstallDir(L"/somewhere/else");
     EXPECT_TRUE(context.LoadConfig(exe_.WFolder()));
 
-    EXPECT_EQ(context.configPath, exe_.WFolder() + L"skin_anima/Config.ini");
+    EXPECT_EQ(context.GetConfigPath(), exe_.WFolder() + L"skin_anima/Config.ini");
     EXPECT_EQ(context.GetDefaultDirName(), c.dir);
     EXPECT_EQ(context.GetDefaultExeName(), c.exe);
     EXPECT_EQ(context.GetLicenseLink(), c.license);
     EXPECT_EQ(context.GetPrivacyLink(), c.privacy);
-    EXPECT_EQ(context.installNetframe, c.netframe);
-    EXPECT_EQ(context.configExtras, c.extras);
+    EXPECT_EQ(context.GetInstallNetframe(), c.netframe);
+    EXPECT_EQ(context.GetConfigExtras(), c.extras);
     // In every case the install folder becomes the program folder.
     std::wstring programFolder;
     ASSERT_TRUE(GetProgramFolder(programFolder));
-    EXPECT_EQ(context.installDir, programFolder);
+    EXPECT_EQ(context.GetInstallDir(), programFolder);
     EXPECT_EQ(context.GetProgramFilesDir(), programFolder);
 }
 
@@ -135,12 +135,12 @@ TEST(LoadConfig, ShippedSettings)
     context.LoadConfig(Utf8ToWide(rsxtest::SourceDir() + "/"));
     EXPECT_EQ(context.GetDefaultDirName(), L"/Brindlex Restorix");
     EXPECT_EQ(context.GetDefaultExeName(), L"/Brindlex Restorix");
-    EXPECT_EQ(context.installNetframe, L"0");
+    EXPECT_EQ(context.GetInstallNetframe(), L"0");
     EXPECT_EQ(context.GetConfigValue(L"BrindlexRestorixSetup.run"), L"CConfigOLInteract,Brindlex Restorix");
     EXPECT_EQ(context.GetConfigValue(L"NDP452-Prerequisite.run"), L"CCInnosetupOLInteract");
     EXPECT_EQ(context.GetConfigValue(L"other.run"), L"CConfigOLInteract,Brindlex Restorix");
     // Our own sections never land in the driver table.
-    EXPECT_EQ(context.configExtras.size(), 3u);
+    EXPECT_EQ(context.GetConfigExtras().size(), 3u);
 }
 
 // A skin folder named at start-up (the program's RESTORIX_SKIN_DIR) is read in place of the one beside the
@@ -158,7 +158,7 @@ TEST(LoadConfig, ReadsTheSkinFolderNamedAtStartUp)
     CInstallPublic beside;
     beside.LoadConfig(exe.WFolder());
     EXPECT_EQ(named.GetLicenseLink(), L"named");
-    EXPECT_EQ(named.configPath, Utf8ToWide(other.Folder() + "Config.ini"));
+    EXPECT_EQ(named.GetConfigPath(), Utf8ToWide(other.Folder() + "Config.ini"));
     EXPECT_EQ(beside.GetLicenseLink(), L"beside");
 }
 
@@ -185,10 +185,10 @@ TEST(LoadConfig, ASettingsFileThatIsNoRegularFileLeavesTheDefaults)
         EXPECT_EQ(context.LoadConfig(Utf8ToWide(exe.Folder())), c.loaded) << c.what;
         EXPECT_EQ(context.GetDefaultDirName(), L"") << c.what;
         if (c.loaded) {
-            EXPECT_EQ(context.configError, "") << c.what;
+            EXPECT_EQ(context.GetConfigError(), "") << c.what;
         } else {
-            EXPECT_NE(context.configError.find(path + ": "), std::string::npos) << c.what << ": " << context.configError;
-            EXPECT_NE(context.configError.find(c.reason), std::string::npos) << c.what << ": " << context.configError;
+            EXPECT_NE(context.GetConfigError().find(path + ": "), std::string::npos) << c.what << ": " << context.GetConfigError();
+            EXPECT_NE(context.GetConfigError().find(c.reason), std::string::npos) << c.what << ": " << context.GetConfigError();
         }
     }
 }

@@ -143,7 +143,7 @@ TEST(ConfigOLInteractProgress, OnlySmallRegularFilesAreRead)
 class ConfigOLInteractRun : public rsxtest::CInstallerTestBase {
 protected:
     std::wstring ProgressFile() { return CInstallPublic::Instance()->GetWorkDir() + L"progress.txt"; }
-    std::string InstallDir() { return WideToUtf8(CInstallPublic::Instance()->installDir); }
+    std::string InstallDir() { return WideToUtf8(CInstallPublic::Instance()->GetInstallDir()); }
 };
 
 TEST_F(ConfigOLInteractRun, InstallsTheProductWithProgress)
@@ -245,7 +245,7 @@ TEST_F(ConfigOLInteractRun, FolderTooLongForTheParameterTextIsNotInstalled)
     std::string deep = folder.Folder() + "programs";
     for (int i = 0; i < 4; ++i)
         deep += "/" + std::string(150, char('a' + i));
-    CInstallPublic::Instance()->installDir = W(deep);
+    CInstallPublic::Instance()->SetInstallDir(W(deep));
     CConfigOLInteract driver(*CInstallPublic::Instance(), W(installer), ProgressFile(), L"", {});
     EXPECT_FALSE(driver.Run());
     driver.WaitFinished();

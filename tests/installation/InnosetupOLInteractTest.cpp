@@ -363,7 +363,7 @@ TEST_F(PrerequisiteRun, NothingStartsWhenSkippedOrUntrusted)
         std::string path = SignedCopy(RSX_PREREQUISITE_FIXTURE, "NDP452-Prerequisite.run");
         if (c.tamper)
             Tamper(path);
-        CInstallPublic::Instance()->installNetframe = c.installNetframe;
+        CInstallPublic::Instance()->SetInstallNetframe(c.installNetframe);
         CProbeDriver driver(W(path));
         EXPECT_EQ(driver.Run(), c.ran) << c.what;
         EXPECT_EQ(std::filesystem::exists(log), c.ran) << c.what;
@@ -371,7 +371,7 @@ TEST_F(PrerequisiteRun, NothingStartsWhenSkippedOrUntrusted)
             EXPECT_TRUE(driver.reports.empty()) << c.what;
         }
     }
-    CInstallPublic::Instance()->installNetframe.clear();
+    CInstallPublic::Instance()->SetInstallNetframe({});
     CProbeDriver missing(W(downloads + "absent.run"));
     EXPECT_FALSE(missing.Run());
 }

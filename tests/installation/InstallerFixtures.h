@@ -40,12 +40,12 @@ protected:
         std::filesystem::copy_file(pki->CaFile(), skinFolder + "/publisher-ca.pem");
         WriteConfig(true);
         CInstallPublic* context = CInstallPublic::Instance();
-        context->configPath = W(skinFolder + "/Config.ini");
-        context->workDir.clear();
-        context->installerLanguage = L"English";
-        context->agreeImprove = false;
-        context->installNetframe.clear();
-        context->installDir = W(folder.Folder() + "programs/Brindlex Restorix");
+        context->SetConfigPath(W(skinFolder + "/Config.ini"));
+        context->SetWorkDir({});
+        context->SetInstallerLanguage(L"English");
+        context->SetAgreeImprove(false);
+        context->SetInstallNetframe({});
+        context->SetInstallDir(W(folder.Folder() + "programs/Brindlex Restorix"));
     }
 
     void WriteConfig(bool withTrust)

@@ -81,7 +81,7 @@ TEST_F(ProductDriverEndsTheProduct, OnlyThisUsersProgramInTheInstallationFolder)
         {"this user's copy that ignores SIGTERM", true, false, true, 128 + SIGKILL},
     };
     const std::string installDir = folder.Folder() + "programs/Brindlex Restorix";
-    CInstallPublic::Instance()->installDir = W(installDir);
+    CInstallPublic::Instance()->SetInstallDir(W(installDir));
     // User nobody must reach the installation folder to run a copy there.
     for (fs::path p = installDir; p.string().rfind(user.Root(), 0) == 0; p = p.parent_path()) {
         fs::create_directories(p);

@@ -113,8 +113,8 @@ TEST(DriverSpec, DriversReadTheRegistrysContext)
 {
     rsxtest::CIsolatedUser user;
     CInstallPublic own;
-    own.installNetframe = L"1";
-    CInstallPublic::Instance()->installNetframe.clear();
+    own.SetInstallNetframe(L"1");
+    CInstallPublic::Instance()->SetInstallNetframe({});
     OLInteractFactory factory(own);
     std::unique_ptr<IOLInteract> driver(
         factory.CreateOLInteract(L"CCInnosetupOLInteract", L"/w/p.txt", L"/absent/NDP452.run", {}));
@@ -123,7 +123,7 @@ TEST(DriverSpec, DriversReadTheRegistrysContext)
     EXPECT_EQ(driver->GetStartReason(), "switched off by install_netframe=1");
 
     CInstallPublic::DestroyInstance();
-    CInstallPublic::Instance()->installNetframe = L"1";
+    CInstallPublic::Instance()->SetInstallNetframe(L"1");
     std::unique_ptr<IOLInteract> shared(OLInteractFactory::Instance()->CreateOLInteract(
         L"CCInnosetupOLInteract", L"/w/p.txt", L"/absent/NDP452.run", {}));
     ASSERT_NE(shared, nullptr);

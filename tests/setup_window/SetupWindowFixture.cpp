@@ -21,15 +21,15 @@ void SetupWindowTest::SetUp()
     user_.Env().Set("LC_MESSAGES", std::nullopt);
     user_.Env().Set("LANG", "en_US.UTF-8");
     CPaintManagerUI::SetResourcePath(CPaintManagerUI::GetInstancePath() + L"skin_anima/");
-    context_ = CInstallPublic::Instance();
-    context_->LoadConfig(CPaintManagerUI::GetInstancePath());
+    context_.LoadConfig(CPaintManagerUI::GetInstancePath());
     // Never the machine's program folder: a private one stands in for it.
     std::filesystem::create_directories(Path("programs"));
     programFiles_ = Wide(Path("programs"));
-    context_->installDir = context_->programFilesDir = programFiles_;
-    context_->choice = 0;
-    context_->installerLanguage = L"english";
-    context_->agreeImprove = true;
+    context_.SetInstallDir(programFiles_);
+    context_.SetProgramFilesDir(programFiles_);
+    context_.SetChoice(0);
+    context_.SetInstallerLanguage(L"english");
+    context_.SetAgreeImprove(true);
 }
 
 void SetupWindowTest::TearDown()
@@ -46,7 +46,7 @@ void SetupWindowTest::TearDown()
 
 void SetupWindowTest::OpenWindow()
 {
-    window_ = std::make_unique<CMainWindow>();
+    window_ = std::make_unique<CMainWindow>(context_, languages_);
     hWnd_ = window_->Create(nullptr, L"Online installation", kSetupDialogStyle, 0, 0, 0, 650, 520);
     ASSERT_NE(hWnd_, nullptr);
     window_->CenterWindow();

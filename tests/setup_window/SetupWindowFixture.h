@@ -3,6 +3,7 @@
 // and a private program folder. Dialogs are answered from the message loops' idle hook, as a user would
 // click them while their modal loop runs.
 #include "install_context/InstallPublic.h"
+#include "settings/LanguageTable.h"
 #include "setup_window/MainWindow.h"
 #include "tests/support/TestSupport.h"
 #include "toolkit/UIlib.h"
@@ -41,7 +42,9 @@ protected:
     static std::wstring Wide(const std::string& text);
 
     rsxtest::CIsolatedUser user_;
-    CInstallPublic* context_ = nullptr;
+    // The run's objects the window is given, fresh for each test.
+    CInstallPublic context_;
+    CLanguageTable languages_;
     std::unique_ptr<CMainWindow> window_;
     DuiLib::HWND hWnd_ = nullptr;
     std::wstring programFiles_;

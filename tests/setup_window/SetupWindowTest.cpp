@@ -22,7 +22,7 @@ TEST_F(SetupWindowTest, AWindowTheDisplayRefusesLeavesNoWindowObjectBehind)
 {
     int before = UITesting::LiveWindowObjects();
     UITesting::FailNativeCreations(1);
-    RunSetupWindow();
+    RunSetupWindow(context_, languages_);
     UITesting::FailNativeCreations(0);
     EXPECT_EQ(UITesting::LiveWindowObjects(), before);
     EXPECT_FALSE(UITesting::TakeQuit()) << "no message loop ran";
@@ -44,9 +44,9 @@ TEST_F(SetupWindowTest, LicenceBoxEnablesInstallNowExactlyWhileChecked)
     CControlUI* panel = Control(L"customHorizeontalLayout");
     ASSERT_TRUE(Click(L"CustomInstall", [&] { return panel->IsVisible(); }));
     ASSERT_TRUE(Click(L"chkExperience", [&] { return !experience->GetCheck(); }));
-    EXPECT_FALSE(context_->agreeImprove);
+    EXPECT_FALSE(context_.GetAgreeImprove());
     ASSERT_TRUE(Click(L"chkExperience", [&] { return experience->GetCheck(); }));
-    EXPECT_TRUE(context_->agreeImprove);
+    EXPECT_TRUE(context_.GetAgreeImprove());
 }
 
 TEST_F(SetupWindowTest, CustomPanelAddsOneHundredTwentyPixelsAndSwapsTheBackground)
@@ -85,16 +85,16 @@ TEST_F(SetupWindowTest, QuitDialogIsCentredOverTheWindowAndOnlyQuitbtnEndsIt)
     EXPECT_EQ(dialogRect.right - dialogRect.left, 454);
     EXPECT_EQ(dialogRect.bottom - dialogRect.top, 242);
     EXPECT_FALSE(WindowGone());
-    EXPECT_EQ(context_->choice, 2);
+    EXPECT_EQ(context_.GetChoice(), 2);
 
     AnswerDialog(L"CQuitDialog", L"closebtn");
     ASSERT_TRUE(Click(L"closebtn", [&] { return dialogHandled_ && !Dialog(L"CQuitDialog"); }));
     EXPECT_FALSE(WindowGone());
-    EXPECT_EQ(context_->choice, 0);
+    EXPECT_EQ(context_.GetChoice(), 0);
 
     AnswerDialog(L"CQuitDialog", L"Quitbtn");
     ASSERT_TRUE(Click(L"closebtn", [&] { return WindowGone(); }));
-    EXPECT_EQ(context_->choice, 0);
+    EXPECT_EQ(context_.GetChoice(), 0);
     EXPECT_TRUE(Pump([] { return UITesting::TakeQuit(); })) << "the window ends its message loop";
 }
 
@@ -105,11 +105,11 @@ TEST_F(SetupWindowTest, TheEndOfTheSessionAnswersAnOpenDialogAsItsCloseButtonAnd
     for (const auto& [opener, dialogClass] : openers) {
         SCOPED_TRACE(WideToUtf8(dialogClass));
         OpenWindow();
-        context_->choice = 1;
+        context_.SetChoice(1);
         WhenDialogOpens(dialogClass, [](HWND) { UITesting::EndSession(); });
         ASSERT_TRUE(Click(opener, [&] { return WindowGone(); }));
         EXPECT_EQ(Dialog(dialogClass), nullptr);
-        EXPECT_EQ(context_->choice, 0) << "no download window follows";
+        EXPECT_EQ(context_.GetChoice(), 0) << "no download window follows";
         EXPECT_TRUE(Pump([] { return UITesting::TakeQuit(); })) << "the window ends its message loop";
         UITesting::ResumeSession();
     }
@@ -136,7 +136,7 @@ TEST_F(SetupWindowTest, EscapeAndReturnCloseNoDialog)
     });
     ASSERT_TRUE(Click(L"closebtn", [&] { return step > 20 && !Dialog(L"CQuitDialog"); }));
     EXPECT_NE(seen, nullptr);
-    EXPECT_EQ(context_->choice, 2) << "only the click answered the dialog";
+    EXPECT_EQ(context_.GetChoice(), 2) << "only the click answered the dialog";
     EXPECT_FALSE(WindowGone());
 }
 
@@ -177,7 +177,7 @@ TEST_F(SetupWindowTest, TheKeyboardAloneInstallsAndTheWarningTakesTabAndSpaceBut
     }
     press(VK_SPACE);
     Drain();
-    EXPECT_FALSE(context_->agreeImprove);
+    EXPECT_FALSE(context_.GetAgreeImprove());
 
     int step = 0;
     bool openAfterReturn = false;
@@ -204,9 +204,9 @@ TEST_F(SetupWindowTest, TheKeyboardAloneInstallsAndTheWarningTakesTabAndSpaceBut
     press(VK_RETURN);
     ASSERT_TRUE(Pump([&] { return WindowGone(); }));
     EXPECT_TRUE(openAfterReturn) << "Return answered the warning";
-    EXPECT_EQ(context_->choice, 1);
-    EXPECT_EQ(context_->installDir, Wide(Path("typed/Brindlex Restorix")));
-    EXPECT_TRUE(IsExistingFolder(context_->installDir));
+    EXPECT_EQ(context_.GetChoice(), 1);
+    EXPECT_EQ(context_.GetInstallDir(), Wide(Path("typed/Brindlex Restorix")));
+    EXPECT_TRUE(IsExistingFolder(context_.GetInstallDir()));
 }
 
 TEST_F(SetupWindowTest, InstallNowAfterWarningNormalisesAndCreatesTheFolder)
@@ -217,11 +217,11 @@ TEST_F(SetupWindowTest, InstallNowAfterWarningNormalisesAndCreatesTheFolder)
     Control(L"filepathedit")->SetText(L"  " + Wide(Path("target/sub")) + L"//  ");
     AnswerDialog(L"CWarnDialog", L"Yesbtn");
     ASSERT_TRUE(Click(L"InstallNow", [&] { return WindowGone(); }));
-    EXPECT_EQ(context_->choice, 1);
-    EXPECT_EQ(context_->installDir, Wide(Path("target/sub/Brindlex Restorix")));
-    EXPECT_TRUE(IsExistingFolder(context_->installDir));
-    EXPECT_EQ(context_->windowPos.left, rc.left);
-    EXPECT_EQ(context_->windowPos.top, rc.top);
+    EXPECT_EQ(context_.GetChoice(), 1);
+    EXPECT_EQ(context_.GetInstallDir(), Wide(Path("target/sub/Brindlex Restorix")));
+    EXPECT_TRUE(IsExistingFolder(context_.GetInstallDir()));
+    EXPECT_EQ(context_.GetWindowPos().left, rc.left);
+    EXPECT_EQ(context_.GetWindowPos().top, rc.top);
 }
 
 TEST_F(SetupWindowTest, WarningNoKeepsTheWindowAndRelativeFolderFallsBackToProgramFolder)
@@ -231,13 +231,13 @@ TEST_F(SetupWindowTest, WarningNoKeepsTheWindowAndRelativeFolderFallsBackToProgr
     AnswerDialog(L"CWarnDialog", L"Nobtn");
     ASSERT_TRUE(Click(L"InstallNow", [&] { return dialogHandled_ && !Dialog(L"CWarnDialog"); }));
     EXPECT_FALSE(WindowGone());
-    EXPECT_EQ(context_->choice, 2);
+    EXPECT_EQ(context_.GetChoice(), 2);
 
     AnswerDialog(L"CWarnDialog", L"Yesbtn");
     ASSERT_TRUE(Click(L"InstallNow", [&] { return WindowGone(); }));
-    EXPECT_EQ(context_->choice, 1);
-    EXPECT_EQ(context_->installDir, programFiles_ + L"/Brindlex Restorix");
-    EXPECT_TRUE(IsExistingFolder(context_->installDir));
+    EXPECT_EQ(context_.GetChoice(), 1);
+    EXPECT_EQ(context_.GetInstallDir(), programFiles_ + L"/Brindlex Restorix");
+    EXPECT_TRUE(IsExistingFolder(context_.GetInstallDir()));
 }
 
 TEST_F(SetupWindowTest, FolderThatCannotBeCreatedKeepsTheWindowOpen)
@@ -245,13 +245,13 @@ TEST_F(SetupWindowTest, FolderThatCannotBeCreatedKeepsTheWindowOpen)
     OpenWindow();
     // A file where the program folder should be: neither the typed folder nor the fall-back can be made.
     std::ofstream(Path("blocker")) << "x";
-    context_->programFilesDir = Wide(Path("blocker"));
+    context_.SetProgramFilesDir(Wide(Path("blocker")));
     Control(L"filepathedit")->SetText(Wide(Path("blocker/inside")));
     AnswerDialog(L"CWarnDialog", L"Yesbtn");
     ASSERT_TRUE(Click(L"InstallNow", [&] { return dialogHandled_ && !Dialog(L"CWarnDialog"); }));
     Drain();
     EXPECT_FALSE(WindowGone());
-    EXPECT_EQ(context_->choice, 1) << "the dialog's answer stays; the window does not complete";
+    EXPECT_EQ(context_.GetChoice(), 1) << "the dialog's answer stays; the window does not complete";
     EXPECT_TRUE(Control(L"FolderNote")->IsVisible());
 }
 
@@ -280,7 +280,7 @@ TEST_F(SetupWindowTest, AFolderThatCannotBeMadeIsSaidUnderTheFieldUntilTheTextCh
     edit->SetText(L"");
     AnswerDialog(L"CWarnDialog", L"Yesbtn");
     ASSERT_TRUE(Click(L"InstallNow", [&] { return WindowGone(); }));
-    EXPECT_EQ(context_->installDir, programFiles_ + L"/Brindlex Restorix");
+    EXPECT_EQ(context_.GetInstallDir(), programFiles_ + L"/Brindlex Restorix");
 }
 
 TEST_F(SetupWindowTest, WithoutAFolderPickerTheFolderButtonSaysToTypeTheFolder)
@@ -310,7 +310,7 @@ TEST_F(SetupWindowTest, AlreadyInstalledOpenProgramStartsItAndEndsWithChoiceZero
     });
     ASSERT_TRUE(Click(L"InstallNow", [&] { return WindowGone(); }));
     EXPECT_EQ(image, L"file='Sigh.png'");
-    EXPECT_EQ(context_->choice, 0);
+    EXPECT_EQ(context_.GetChoice(), 0);
     for (int i = 0; i < 500 && !fs::exists(marker); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -333,8 +333,8 @@ TEST_F(SetupWindowTest, AlreadyInstalledReinstallGoesOnWithoutTheWarning)
     });
     ASSERT_TRUE(Click(L"InstallNow", [&] { return WindowGone(); }));
     EXPECT_FALSE(warned);
-    EXPECT_EQ(context_->choice, 1);
-    EXPECT_EQ(context_->installDir, Wide(Path("installed/Brindlex Restorix")));
+    EXPECT_EQ(context_.GetChoice(), 1);
+    EXPECT_EQ(context_.GetInstallDir(), Wide(Path("installed/Brindlex Restorix")));
 }
 
 TEST_F(SetupWindowTest, DialogsShowTheirIconAndTexts)
@@ -351,7 +351,7 @@ TEST_F(SetupWindowTest, DialogsShowTheirIconAndTexts)
     EXPECT_EQ(image, L"file='inquiry.png'");
     EXPECT_EQ(title, L"Warning");
     EXPECT_EQ(button, L"Yes");
-    EXPECT_EQ(context_->choice, 0);
+    EXPECT_EQ(context_.GetChoice(), 0);
     EXPECT_FALSE(WindowGone());
 }
 
@@ -383,7 +383,7 @@ TEST_F(SetupWindowTest, PickingALanguageRetextsTheWindowAndSetsTheInstallerLangu
     EXPECT_NE(germanText, L"Install Now");
     EXPECT_EQ(Control(L"InstallNow")->GetText(), germanText);
     EXPECT_EQ(Control(L"LicenseTps")->GetText(), Translate(L"I have read and accept"));
-    EXPECT_EQ(context_->installerLanguage, L"german");
+    EXPECT_EQ(context_.GetInstallerLanguage(), L"german");
     // The licence line is laid out again for the new words, one after the other.
     RECT tips = Control(L"LicenseTps")->GetPos(), link = Control(L"LicenseClick")->GetPos();
     EXPECT_EQ(tips.left, tipsBefore.left);
@@ -397,7 +397,7 @@ TEST_F(SetupWindowTest, PickingALanguageRetextsTheWindowAndSetsTheInstallerLangu
     Control(L"InstallNow")->SetText(L"marker");
     ASSERT_TRUE(combo->SelectItem(combo->GetCount() - 1));
     EXPECT_EQ(Control(L"InstallNow")->GetText(), L"marker");
-    EXPECT_EQ(context_->installerLanguage, L"german");
+    EXPECT_EQ(context_.GetInstallerLanguage(), L"german");
     EXPECT_EQ(Translate(L"Install Now"), germanText);
 }
 
@@ -411,7 +411,7 @@ TEST_F(SetupWindowTest, FolderPickerAnswerGetsTheProductFolder)
     CControlUI* edit = Control(L"filepathedit");
     CControlUI* panel = Control(L"customHorizeontalLayout");
     ASSERT_TRUE(Click(L"CustomInstall", [&] { return panel->IsVisible(); }));
-    std::wstring installDir = context_->installDir;
+    std::wstring installDir = context_.GetInstallDir();
 
     struct Case {
         std::string picked;
@@ -425,7 +425,7 @@ TEST_F(SetupWindowTest, FolderPickerAnswerGetsTheProductFolder)
         std::ofstream(answer) << c.picked << "\n";
         ASSERT_TRUE(Click(L"filepathbtn", [&] { return edit->GetText() == c.shown; })) << c.picked;
     }
-    EXPECT_EQ(context_->installDir, installDir) << "the picker changes only the field";
+    EXPECT_EQ(context_.GetInstallDir(), installDir) << "the picker changes only the field";
 }
 
 TEST_F(SetupWindowTest, CaptionDragsEverywhereButOnControlsThatTakeTheMouse)
@@ -457,14 +457,14 @@ TEST_F(SetupWindowTest, UnlistedUserLanguageKeepsDisplayOrderAndTheTimerSwitches
     user_.Env().Set("LANG", "xx_XX.UTF-8");
     OpenWindow();
     auto* combo = static_cast<CComboUI*>(Control(L"Languagecombo"));
-    const auto& names = CLanguageTable::Instance()->GetDisplayNames();
+    const auto& names = languages_.GetDisplayNames();
     ASSERT_GT(combo->GetCount(), 1);
     auto expected = names.begin();
     for (int i = 0; i < combo->GetCount(); ++i, ++expected)
         EXPECT_EQ(combo->GetItemAt(i)->GetText(), expected->first) << "item " << i;
     std::wstring firstCode = names.begin()->second;
-    std::wstring installer = CLanguageTable::Instance()->GetInstallerLanguage(WideToUtf8(firstCode));
-    EXPECT_EQ(context_->installerLanguage, installer.empty() ? L"english" : installer);
+    std::wstring installer = languages_.GetInstallerLanguage(WideToUtf8(firstCode));
+    EXPECT_EQ(context_.GetInstallerLanguage(), installer.empty() ? L"english" : installer);
 }
 
 } // namespace

@@ -15,20 +15,21 @@ int main(int argc, char** argv)
     if (argc != 2)
         return 2;
     CPaintManagerUI::SetResourcePath(CPaintManagerUI::GetInstancePath() + L"skin_anima/");
-    SwitchLanguage(*CInstallPublic::Instance(), *CLanguageTable::Instance(), GetUserLanguageCode(),
-                   CPaintManagerUI::GetInstancePath(), {});
+    CInstallPublic context;
+    CLanguageTable languages;
+    SwitchLanguage(context, languages, GetUserLanguageCode(), CPaintManagerUI::GetInstancePath(), {});
     std::unique_ptr<CMessageDialog> dialog;
     const wchar_t* title = nullptr;
     if (std::strcmp(argv[1], "close") == 0)
-        dialog = std::make_unique<CCloseDialog>(), title = L"CCloseDialog";
+        dialog = std::make_unique<CCloseDialog>(context), title = L"CCloseDialog";
     else if (std::strcmp(argv[1], "quit") == 0)
-        dialog = std::make_unique<CQuitDialog>(), title = L"CQuitDialog";
+        dialog = std::make_unique<CQuitDialog>(context), title = L"CQuitDialog";
     else
         return 2;
-    CInstallPublic::Instance()->choice = 0;
+    context.SetChoice(0);
     if (!dialog->CreateOwned(nullptr, title, kDialogWidth, kDialogHeight))
         return 3;
     dialog->CenterWindow();
     dialog->ShowModal();
-    return CInstallPublic::Instance()->choice;
+    return context.GetChoice();
 }

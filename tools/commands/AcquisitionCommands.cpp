@@ -1,5 +1,6 @@
 // manifest, download, check-server: the acquisition engine from the command line, without windows.
 #include "acquisition/DownloadSettings.h"
+#include "acquisition/DownloadTotals.h"
 #include "acquisition/FStream.h"
 #include "acquisition/Manifest.h"
 #include "acquisition/MsgManager.h"
@@ -29,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -56,14 +58,14 @@ std::wstring ConfigOfSkin(const std::string& skinDir, std::string& error)
 
 // Loads the skin's download settings; a server host that cannot be used is named on standard error with
 // the host used in its place.
-void LoadDownloadSettings(const std::wstring& config)
+void LoadDownloadSettings(CDownloadSettings& settings, const std::wstring& config)
 {
     std::string note;
-    if (!CDownloadSettings::Instance()->Load(config, &note))
+    if (!settings.Load(config, &note))
         std::cerr << "restorix-tool: " << note << '\n';
 }
 
-int RunManifest(const std::vector<std::string>& args)
+int RunManifest(_tagToolRun&, const std::vector<std::string>& args)
 {
     if (args.size() != 1)
         return ToolFail("usage: restorix-tool manifest FILE", 2);
@@ -160,7 +162,7 @@ std::string UnusableFolderText(const std::wstring& downloads)
     return shown + " is not writable";
 }
 
-int RunDownload(const std::vector<std::string>& args)
+int RunDownload(_tagToolRun& run, const std::vector<std::string>& args)
 {
     if (args.size() != 1)
         return ToolFail("usage: restorix-tool download SKIN_DIR", 2);
@@ -168,16 +170,19 @@ int RunDownload(const std::vector<std::string>& args)
     std::wstring config = ConfigOfSkin(args[0], error);
     if (config.empty())
         return ToolFail(error);
-    CInstallPublic::Instance()->LoadConfigFile(config);
-    LoadDownloadSettings(config);
-    const std::string manifestUrl = CDownloadSettings::Instance()->GetManifestUrl(IsNative64BitSystem());
+    run.context.LoadConfigFile(config);
+    LoadDownloadSettings(run.settings, config);
+    const std::string manifestUrl = run.settings.GetManifestUrl(IsNative64BitSystem());
     const std::wstring downloads = GetDownloadsDir();
     if (downloads.empty())
         return ToolFail("no Downloads folder");
 
+    // The controller goes first (it waits for a merge under way, whose result calls back into it), then the
+    // session and the merger.
+    CFStream merger;
+    auto controller = std::make_unique<CMsgManager>(run.context, run.drivers, merger);
     CConsoleView view;
-    CDownloadSession session(view);
-    CMsgManager* controller = CMsgManager::Instance();
+    CDownloadSession session(view, *controller, run.settings, run.context, DownloadTotals());
     // Files are fetched and joined here; nothing is installed.
     controller->SetDriverMaker([](auto&&...) -> std::unique_ptr<IOLInteract> { return nullptr; });
     std::mutex resultLock;
@@ -214,13 +219,10 @@ int RunDownload(const std::vector<std::string>& args)
     std::fprintf(stderr, "\r\033[K");
     session.EndRun();
     std::vector<std::shared_ptr<CDownloadFile>> jobs = session.GetDownloadJobs();
-    _tagMergeFault mergeFault;
-    if (std::shared_ptr<CFStream> merger = CFStream::Existing()) {
-        merger->WaitMerge();
-        mergeFault = merger->GetLastFault();
-    }
+    merger.WaitMerge();
+    const _tagMergeFault mergeFault = merger.GetLastFault();
     std::string manifestFault = controller->GetManifestFault();
-    DestroyPipelineWorkers();
+    controller.reset();
 
     std::lock_guard<std::mutex> guard(resultLock);
     if (failed) {
@@ -295,7 +297,7 @@ int RunDownload(const std::vector<std::string>& args)
     for (const auto& [address, size] : manifest) {
         std::wstring name = FileNameFromUrl(Utf8ToWide(address));
         std::wstring target = downloads + name;
-        if (FileMatches(target, LookupRemoteFileTime(WideToUtf8(name)), size)) {
+        if (FileMatches(target, run.context.GetRemoteFileTime(WideToUtf8(name)), size)) {
             std::cout << "complete: " << WideToUtf8(target) << " (" << size << " bytes)\n";
         } else {
             std::cout << "INCOMPLETE: " << WideToUtf8(target) << " (expected " << size << " bytes)\n";
@@ -305,7 +307,7 @@ int RunDownload(const std::vector<std::string>& args)
     return complete ? 0 : ToolFail("not every file is complete");
 }
 
-int RunCheckServer(const std::vector<std::string>& args)
+int RunCheckServer(_tagToolRun& run, const std::vector<std::string>& args)
 {
     if (args.size() != 1)
         return ToolFail("usage: restorix-tool check-server SKIN_DIR", 2);
@@ -313,10 +315,10 @@ int RunCheckServer(const std::vector<std::string>& args)
     std::wstring config = ConfigOfSkin(args[0], error);
     if (config.empty())
         return ToolFail(error);
-    LoadDownloadSettings(config);
+    LoadDownloadSettings(run.settings, config);
     CFindings findings;
-    CheckServedManifest(CDownloadSettings::Instance()->GetManifestUrl(false), findings);
-    CheckServedManifest(CDownloadSettings::Instance()->GetManifestUrl(true), findings);
+    CheckServedManifest(run.settings.GetManifestUrl(false), findings);
+    CheckServedManifest(run.settings.GetManifestUrl(true), findings);
     if (findings.Failures())
         return ToolFail(std::to_string(findings.Failures()) + " finding(s) need attention");
     return 0;

@@ -41,7 +41,7 @@ void PrintPairs(const char* name, const std::map<std::wstring, std::wstring>& pa
     std::cout << (pairs.empty() ? "]" : "\n  ]") << (last ? "\n" : ",\n");
 }
 
-int RunConfig(const std::vector<std::string>& args)
+int RunConfig(_tagToolRun&, const std::vector<std::string>& args)
 {
     if (args.size() != 1)
         return ToolFail("usage: restorix-tool config SKIN_DIR", 2);
@@ -53,25 +53,25 @@ int RunConfig(const std::vector<std::string>& args)
         return ToolFail("no Config.ini in '" + args[0] + "'");
     CInstallPublic context;
     if (!context.LoadConfigFile(skin + L"Config.ini"))
-        return ToolFail(context.configError);
+        return ToolFail(context.GetConfigError());
     _tagDownloadSection download = ReadDownloadSection(skin + L"Config.ini");
     std::string serverHost = download.serverHost.empty() ? kDefaultServerHost : download.serverHost;
     std::string note = HostFallbackNote(download, skin + L"Config.ini", serverHost);
     if (!note.empty())
         std::cerr << "restorix-tool: " << note << '\n';
     std::cout << "{\n"
-              << "  \"defaultDirName\": " << JsonString(context.defaultDirName) << ",\n"
-              << "  \"defaultExeName\": " << JsonString(context.defaultExeName) << ",\n"
-              << "  \"licenseLink\": " << JsonString(context.licenseLink) << ",\n"
-              << "  \"privacyLink\": " << JsonString(context.privacyLink) << ",\n"
-              << "  \"installNetframe\": " << JsonString(context.installNetframe) << ",\n"
+              << "  \"defaultDirName\": " << JsonString(context.GetDefaultDirName()) << ",\n"
+              << "  \"defaultExeName\": " << JsonString(context.GetDefaultExeName()) << ",\n"
+              << "  \"licenseLink\": " << JsonString(context.GetLicenseLink()) << ",\n"
+              << "  \"privacyLink\": " << JsonString(context.GetPrivacyLink()) << ",\n"
+              << "  \"installNetframe\": " << JsonString(context.GetInstallNetframe()) << ",\n"
               << "  \"serverHost\": " << JsonString(serverHost) << ",\n";
-    PrintPairs("configExtras", context.configExtras, true);
+    PrintPairs("configExtras", context.GetConfigExtras(), true);
     std::cout << "}\n";
     return 0;
 }
 
-int RunLanguages(const std::vector<std::string>& args)
+int RunLanguages(_tagToolRun&, const std::vector<std::string>& args)
 {
     if (args.size() != 1)
         return ToolFail("usage: restorix-tool languages SKIN_DIR", 2);
@@ -91,7 +91,7 @@ int RunLanguages(const std::vector<std::string>& args)
     return 0;
 }
 
-int RunTranslate(const std::vector<std::string>& args)
+int RunTranslate(_tagToolRun& run, const std::vector<std::string>& args)
 {
     if (args.size() != 3)
         return ToolFail("usage: restorix-tool translate SKIN_DIR CODE MESSAGE_ID", 2);
@@ -110,7 +110,7 @@ int RunTranslate(const std::vector<std::string>& args)
         std::string bytes;
         if (ReadRegularFile(catalogue, CLanguageTable::kMaxCatalogBytes, bytes, error) != READ_OK)
             return ToolFail(error);
-        CLanguageTable::Instance()->SelectCatalog(args[1], skin + L"lang");
+        run.languages.SelectCatalog(args[1], skin + L"lang");
     } else if (!SkinListsLanguage(skin, args[1])) {
         return ToolFail("no catalogue for '" + args[1] + "' in '" + args[0] + "' (lang/" + args[1] + "/LC_MESSAGES/" +
                         args[1] + ".mo), and Language.ini does not list it");

@@ -58,7 +58,7 @@ std::string DescribeStart(const IOLInteract& driver)
     return reason.empty() ? std::string("not started") : "not started: " + reason;
 }
 
-int RunInstall(const std::vector<std::string>& args)
+int RunInstall(_tagToolRun& run, const std::vector<std::string>& args)
 {
     std::vector<std::string> files;
     std::string folder;
@@ -78,9 +78,9 @@ int RunInstall(const std::vector<std::string>& args)
         return ToolFail("'" + skinDir + "' is not a folder");
     // The skin is read where it lies, whatever its folder's name, as the program reads a skin it is pointed at.
     SetSkinFolderOverride(Utf8ToWide(skin));
-    CInstallPublic* context = CInstallPublic::Instance();
+    CInstallPublic* context = &run.context;
     context->LoadConfig(GetExecutableFolder());
-    context->installDir = folder.empty() ? context->installDir + context->GetDefaultDirName() : Utf8ToWide(folder);
+    context->SetInstallDir(folder.empty() ? context->GetInstallDir() + context->GetDefaultDirName() : Utf8ToWide(folder));
     std::wstring progressFile = context->GetWorkDir() + L"progress.txt";
 
     // SIGTERM, SIGINT and SIGHUP end the running installer (its process group: SIGTERM, SIGKILL after the
@@ -108,7 +108,7 @@ int RunInstall(const std::vector<std::string>& args)
             break;
         std::wstring path = Utf8ToWide(std::filesystem::absolute(file).string());
         std::wstring spec = context->GetConfigValue(FileNameFromPath(path));
-        std::unique_ptr<IOLInteract> driver(OLInteractFactory::Instance()->CreateOLInteract(
+        std::unique_ptr<IOLInteract> driver(run.drivers.CreateOLInteract(
             spec, progressFile, path, [](const std::wstring& name, const double& percent) {
                 std::printf("%s: %.1f%%\n", WideToUtf8(name).c_str(), percent);
                 std::fflush(stdout);
@@ -130,7 +130,7 @@ int RunInstall(const std::vector<std::string>& args)
             running = nullptr;
         }
         std::printf("%s: %s\n", file.c_str(), DescribeStart(*driver).c_str());
-        if (driver->GetStartOutcome() == START_REFUSED && DiscardRefusedDownload(path))
+        if (driver->GetStartOutcome() == START_REFUSED && DiscardRefusedDownload(run.context, path))
             std::printf("%s: deleted from the Downloads folder; the next download fetches it again\n", file.c_str());
         if (driver->GetInstallResult() == INSTALL_FAILED)
             failed = true;
@@ -146,14 +146,14 @@ int RunInstall(const std::vector<std::string>& args)
                             ": the running installer was ended and no other was started",
                         128 + sig);
     }
-    std::wstring program = context->installDir + context->GetDefaultExeName();
+    std::wstring program = context->GetInstallDir() + context->GetDefaultExeName();
     bool installed = !context->GetDefaultExeName().empty() && IsExistingFile(program);
     const char* verdict = !installed ? "missing" : failed ? "present, but an installer failed" : "installed";
     std::printf("%s: %s\n", WideToUtf8(program).c_str(), verdict);
     return installed && !failed ? 0 : 1;
 }
 
-int RunSign(const std::vector<std::string>& args)
+int RunSign(_tagToolRun&, const std::vector<std::string>& args)
 {
     std::string key;
     std::string cert;
@@ -177,7 +177,7 @@ int RunSign(const std::vector<std::string>& args)
     return 0;
 }
 
-int RunVerify(const std::vector<std::string>& args)
+int RunVerify(_tagToolRun&, const std::vector<std::string>& args)
 {
     if (args.size() != 2)
         return ToolFail("usage: restorix-tool verify SKIN_DIR FILE", 2);

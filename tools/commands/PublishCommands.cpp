@@ -235,7 +235,7 @@ bool PutInPlace(CStagingFolder& stage, const fs::path& out, std::string& error)
     return true;
 }
 
-int RunPublish(const std::vector<std::string>& args)
+int RunPublish(_tagToolRun&, const std::vector<std::string>& args)
 {
     _tagPublishRequest request;
     for (size_t i = 0; i < args.size(); ++i) {

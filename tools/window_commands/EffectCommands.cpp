@@ -246,7 +246,7 @@ int RunEffectInWindow(long number, const std::string& picturePath, const std::fi
     return 0;
 }
 
-int RunEffect(const std::vector<std::string>& args)
+int RunEffect(_tagToolRun&, const std::vector<std::string>& args)
 {
     const char* usage = "usage: restorix-tool effect NUMBER PICTURE.png OUT_DIR [--leaving | --in-window [--skin SKIN_DIR] [--on-screen]]";
     std::vector<std::string> positional;

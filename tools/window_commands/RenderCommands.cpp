@@ -44,7 +44,7 @@ bool PrepareDownloadLayout(CPaintManagerUI& pm, const E_DOWNLOAD_PAGE* page)
     return true;
 }
 
-int RunRender(const std::vector<std::string>& args)
+int RunRender(_tagToolRun& run, const std::vector<std::string>& args)
 {
     const char* usage = "usage: restorix-tool render SKIN_DIR LAYOUT OUT.png [--lang CODE] "
                         "[--page downloading|offline|complete|installfailed]";
@@ -72,7 +72,7 @@ int RunRender(const std::vector<std::string>& args)
     if (!lang.empty()) {
         std::wstring catalogs = skin + L"/lang";
         if (std::filesystem::is_directory(WideToUtf8(catalogs) + "/" + lang, ec))
-            CLanguageTable::Instance()->SelectCatalog(lang, catalogs);
+            run.languages.SelectCatalog(lang, catalogs);
         else if (!SkinListsLanguage(skin, lang))
             return ToolFail("the skin has no compiled catalogue for '" + lang + "' below " + WideToUtf8(catalogs) +
                             ", and its Language.ini does not list it");

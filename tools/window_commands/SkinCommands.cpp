@@ -10,7 +10,7 @@
 
 namespace {
 
-int RunCheckSkin(const std::vector<std::string>& args)
+int RunCheckSkin(_tagToolRun&, const std::vector<std::string>& args)
 {
     if (args.size() != 1)
         return ToolFail("usage: restorix-tool check-skin SKIN_DIR", 2);
