@@ -72,11 +72,12 @@ public:
     std::function<void(const int&)> onError;
 
 private:
+    // The attempt (SegmentAttempt.cpp) reads the segment's place and keeps its progress figures.
     friend class CSegmentAttempt;
 
     void WorkerLoop();
-    // One attempt: prepares the part file, transfers what it lacks and ends Done when the part file holds exactly
-    // segmentLength bytes; any other end is a failed attempt (FailAttempt).
+    // One attempt (RunSegmentAttempt): prepares the part file, transfers what it lacks and ends Done when the
+    // part file holds exactly segmentLength bytes; any other end is a failed attempt (FailAttempt).
     void RunAttempt();
     // Tries once more to delete a part file that Setup could not delete; true when none is left.
     bool ClearStalePart();
