@@ -17,6 +17,15 @@ std::string FetchText(const std::string& url, std::string& fault);
 // the address's file name (see StoreRemoteFileTime).
 int64_t GetRemoteFileInfo(const std::string& address);
 
+// What a HEAD request on an address learned: the response's content length (0 when the request failed or no
+// usable length came back) and the server's modification time in seconds since 1970 (-1 when it gave none).
+struct _tagRemoteFile {
+    int64_t size = 0;
+    int64_t time = -1;
+};
+// GetRemoteFileInfo's request, without storing the time: the caller decides when it counts. Thread-safe.
+_tagRemoteFile ProbeRemoteFile(const std::string& address);
+
 // The size as the 32-bit manifest value holds it: a size of 4 GiB or more counts as unknown (0), so it can
 // never be taken for a smaller file.
 unsigned int ManifestSize(int64_t size);
