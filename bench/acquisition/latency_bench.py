@@ -149,6 +149,9 @@ http {{
   server {{
     listen 127.0.0.1:{self.nginx_port} ssl{" http2" if http2 else ""};
     server_name localhost;
+    # As download servers are set up today; this nginx would otherwise offer TLS 1.2 at most, whose full
+    # handshake costs a round trip more.
+    ssl_protocols TLSv1.2 TLSv1.3;
     ssl_certificate {self.certs}/server.pem;
     ssl_certificate_key {self.certs}/server.key;
     root {s}/www;
