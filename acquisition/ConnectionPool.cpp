@@ -66,6 +66,9 @@ CPooledTransfer CConnectionPool::Take()
         handle = curl_easy_init();
     if (!handle)
         return {};
+    // HTTP/1.1 also where a server offers HTTP/2: each handle holds its own connection, so HTTP/2 would multiplex
+    // nothing here and only add its framing (measured no faster behind latency, slower on loopback).
+    curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     return CPooledTransfer(shared_from_this(), handle);
 }
 

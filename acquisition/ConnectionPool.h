@@ -51,8 +51,9 @@ public:
     CConnectionPool(const CConnectionPool&) = delete;
     CConnectionPool& operator=(const CConnectionPool&) = delete;
 
-    // A handle with every option at libcurl's default and its open connections kept: the one given back last,
-    // or a new one when none is idle (an empty transfer when libcurl cannot make one). Thread-safe.
+    // A handle with every option at libcurl's default but the HTTP version (1.1), and its open connections kept:
+    // the one given back last, or a new one when none is idle (an empty transfer when libcurl cannot make one).
+    // Thread-safe.
     CPooledTransfer Take();
     // Handles waiting to be taken again. Thread-safe.
     size_t IdleCount() const;
