@@ -19,6 +19,7 @@ import argparse
 import json
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -304,7 +305,7 @@ def smoke(args, servers):
         if sample["connections"] < 1 or sample["turns"] < 2:
             raise RuntimeError("the proxy saw no download")
         if sample["wall_s"] < 4 * delay / 1000.0:
-            raise RuntimeError(f"the run took less than four one-way delays: the proxy does not delay")
+            raise RuntimeError("the run took less than four one-way delays: the proxy does not delay")
         peers.clean("restorix")
 
 
@@ -359,6 +360,8 @@ def main():
     if args.compare_tool:
         args.compare_tool = os.path.abspath(args.compare_tool)
     fresh_folder(args.dir)
+    # A stopped benchmark still stops its proxy and nginx.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     servers = CServers(os.path.join(args.dir, "servers"), args.http2)
     try:
         print(f"machine: {os.cpu_count()} processors; load average at start: "
