@@ -1,5 +1,6 @@
 #include "acquisition/Manifest.h"
 
+#include "acquisition/ConnectionPool.h"
 #include "acquisition/TransferSecurity.h"
 #include "install_context/InstallPublic.h"
 #include "common/FileHelpers.h"
@@ -56,7 +57,9 @@ std::string FetchText(const std::string& url)
 std::string FetchText(const std::string& url, std::string& fault)
 {
     _tagBoundedBody body;
-    CURL* handle = curl_easy_init();
+    // On a connection of the run's pool: the probes and the segments that follow reuse it.
+    CPooledTransfer transfer = CConnectionPool::Shared()->Take();
+    CURL* handle = transfer.Get();
     if (!handle)
         return {};
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
@@ -67,7 +70,6 @@ std::string FetchText(const std::string& url, std::string& fault)
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 3L);
     curl_easy_setopt(handle, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(0));
-    curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &AppendToBuffer);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
@@ -77,7 +79,7 @@ std::string FetchText(const std::string& url, std::string& fault)
     CURLcode code = CURLE_FAILED_INIT;
     if (ApplyTransferSecurity(handle) == CURLE_OK)
         code = curl_easy_perform(handle);
-    curl_easy_cleanup(handle);
+    transfer.Release();
     if (body.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         fault = "the answer is larger than " + std::to_string(kMaxManifestBytes) + " bytes, which no manifest is";
         return {};
@@ -87,10 +89,19 @@ std::string FetchText(const std::string& url, std::string& fault)
 
 int64_t GetRemoteFileInfo(const std::string& address, int64_t* modified)
 {
-    CURL* handle = curl_easy_init();
+    _tagRemoteFile found = ProbeRemoteFile(address);
+    if (found.time >= 0 && modified)
+        *modified = found.time;
+    return found.size;
+}
+
+_tagRemoteFile ProbeRemoteFile(const std::string& address)
+{
+    _tagRemoteFile found;
+    CPooledTransfer transfer = CConnectionPool::Shared()->Take();
+    CURL* handle = transfer.Get();
     if (!handle)
-        return 0;
-    int64_t size = 0;
+        return found;
     bool ready = curl_easy_setopt(handle, CURLOPT_URL, address.c_str()) == CURLE_OK &&
                  curl_easy_setopt(handle, CURLOPT_FILETIME, 1L) == CURLE_OK &&
                  curl_easy_setopt(handle, CURLOPT_HEADER, 1L) == CURLE_OK &&
@@ -104,13 +115,12 @@ int64_t GetRemoteFileInfo(const std::string& address, int64_t* modified)
         curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
         if (curl_easy_perform(handle) == CURLE_OK) {
             curl_off_t fileTime = -1;
-            if (curl_easy_getinfo(handle, CURLINFO_FILETIME_T, &fileTime) == CURLE_OK && fileTime >= 0 && modified)
-                *modified = static_cast<int64_t>(fileTime);
+            if (curl_easy_getinfo(handle, CURLINFO_FILETIME_T, &fileTime) == CURLE_OK && fileTime >= 0)
+                found.time = static_cast<int64_t>(fileTime);
             curl_off_t length = -1;
             if (curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 1)
-                size = static_cast<int64_t>(length);
+                found.size = static_cast<int64_t>(length);
         }
     }
-    curl_easy_cleanup(handle);
-    return size;
+    return found;
 }

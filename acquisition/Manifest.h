@@ -19,6 +19,15 @@ std::string FetchText(const std::string& url, std::string& fault);
 // given) receives it in seconds since the epoch; otherwise it is left alone. Any thread.
 int64_t GetRemoteFileInfo(const std::string& address, int64_t* modified = nullptr);
 
+// What a HEAD request on an address learned: the response's content length (0 when the request failed or no
+// usable length came back) and the server's modification time in seconds since 1970 (-1 when it gave none).
+struct _tagRemoteFile {
+    int64_t size = 0;
+    int64_t time = -1;
+};
+// GetRemoteFileInfo's request, with both answers in one record. Thread-safe.
+_tagRemoteFile ProbeRemoteFile(const std::string& address);
+
 // The size as the 32-bit manifest value holds it: a size of 4 GiB or more counts as unknown (0), so it can
 // never be taken for a smaller file.
 unsigned int ManifestSize(int64_t size);

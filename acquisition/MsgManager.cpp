@@ -3,6 +3,7 @@
 #include "acquisition/DownloadTotals.h"
 #include "acquisition/Manifest.h"
 #include "acquisition/ProgressText.h"
+#include "acquisition/RemoteProbes.h"
 #include "install_context/InstallPublic.h"
 #include "common/FileHelpers.h"
 #include "common/PathHelpers.h"
@@ -189,6 +190,11 @@ void CMsgManager::FetchManifest(const std::string& url, const ManifestCallback& 
     uint64_t generation = ++fetchGeneration;
     manifestUrl = url;
     manifestCallback = onManifest;
+    {
+        // From the manifest to the last segment the run's requests share the pool's connections.
+        std::lock_guard<std::mutex> lease(connectionsMutex);
+        connections = CConnectionPool::Shared();
+    }
     // Overtaken fetches that have ended are joined here, so retries do not pile up threads.
     std::erase_if(manifestThreads, [](const std::unique_ptr<CJoiningThread>& thread) {
         if (!thread->Finished())
@@ -227,13 +233,20 @@ void CMsgManager::ManifestThread(std::string url, ManifestCallback onManifest, u
     std::string listText;
     bool listed = ManifestListText(body, listText) && ParseManifest(listText, ",", offline, map);
     if (listed) {
+        std::vector<std::string> addresses;
+        for (const auto& entry : map)
+            addresses.push_back(entry.first);
+        std::vector<_tagRemoteFile> found =
+            ProbeRemoteFiles(addresses, kParallelProbes, [this, generation] { return IsCurrentFetch(generation); });
+        if (!IsCurrentFetch(generation))
+            return;
+        // The answers count in map order, so of two addresses with one file name the later one's time stays.
+        size_t i = 0;
         for (auto& [address, size] : map) {
-            if (!IsCurrentFetch(generation))
-                return;
-            int64_t modified = -1;
-            size = ManifestSize(GetRemoteFileInfo(address, &modified));
-            if (modified >= 0)
-                context_().SetRemoteFileTime(FileNameFromUrl(address), modified);
+            const _tagRemoteFile& file = found[i++];
+            if (file.time >= 0)
+                context_().SetRemoteFileTime(FileNameFromUrl(address), file.time);
+            size = ManifestSize(file.size);
         }
     }
     std::lock_guard<std::mutex> guard(deliveryMutex);
@@ -420,6 +433,11 @@ void CMsgManager::OnJobFinished(const std::wstring&)
     if (completionHandled)
         return;
     completionHandled = true;
+    {
+        // Nothing is downloaded after the last segment: the run's connections close.
+        std::lock_guard<std::mutex> lease(connectionsMutex);
+        connections.reset();
+    }
     stage = STAGE_DOWNLOADED;
     ReportComplete();
     SetStopFlag();

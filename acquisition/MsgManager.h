@@ -1,6 +1,7 @@
 #pragma once
 // The pipeline controller: fetches the manifest, keeps the planned download jobs, reports their progress twice a
 // second, merges the finished parts, queues one installer driver per file and runs the drivers in order.
+#include "acquisition/ConnectionPool.h"
 #include "acquisition/DownloadFile.h"
 #include "acquisition/DownloadTypes.h"
 #include "acquisition/FStream.h"
@@ -170,6 +171,8 @@ private:
     std::atomic<uint64_t> fetchGeneration{0};  // the newest FetchManifest
     std::atomic<bool> abandoned{false};
 
+    std::mutex connectionsMutex;                  // connections
+    std::shared_ptr<CConnectionPool> connections;  // held from the first manifest fetch to the last segment's end
     CTransferPool transfers;  // starts the jobs; shut down by the destructor before the jobs are stopped
 
     // Declared last: they end before the state their work uses is released.

@@ -1,5 +1,6 @@
 #include "acquisition/SegmentAttempt.h"
 
+#include "acquisition/ConnectionPool.h"
 #include "acquisition/DownloadFile.h"
 #include "acquisition/Manifest.h"
 #include "acquisition/TransferSecurity.h"
@@ -51,11 +52,6 @@ bool ContentRangeFirst(const std::string& value, uint64_t& first)
     return true;
 }
 
-struct CurlCleanup {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-using CurlHandle = std::unique_ptr<CURL, CurlCleanup>;
-
 static_assert(kAttemptNoFailure == CURLE_OK);
 
 } // namespace
@@ -87,9 +83,10 @@ private:
     static size_t OnBodyBytes(char* data, size_t size, size_t count, void* self);
     static size_t OnHeaderLine(char* data, size_t size, size_t count, void* self);
     static int OnTransferProgress(void* self, curl_off_t expected, curl_off_t got, curl_off_t, curl_off_t);
+    CURL* Handle() const { return static_cast<CURL*>(transfer_.Get()); }
 
     CDownloadFile& job_;
-    CurlHandle handle_;
+    CPooledTransfer transfer_;  // from the run's pool, with the connections earlier requests left open
     CPlatformFile part_;
     uint64_t requestFirst_ = 0;
     std::string contentRange_;
@@ -135,8 +132,8 @@ int64_t CSegmentAttempt::PreparePartFile()
 
 _tagAttemptEnd CSegmentAttempt::Run()
 {
-    handle_.reset(curl_easy_init());
-    if (!handle_)
+    transfer_ = CConnectionPool::Shared()->Take();
+    if (!transfer_)
         return {false, CURLE_FAILED_INIT};
     if (job_.stalePart && !job_.ClearStalePart())
         return {false, CURLE_WRITE_ERROR};
@@ -162,9 +159,9 @@ _tagAttemptEnd CSegmentAttempt::Run()
     char range[64];
     std::snprintf(range, sizeof range, "%" PRIu64 "-%" PRIu64, requestFirst_, segmentFirst + job_.segmentLength - 1);
     SetOptions(range);
-    CURLcode code = static_cast<CURLcode>(ApplyTransferSecurity(handle_.get()));
+    CURLcode code = static_cast<CURLcode>(ApplyTransferSecurity(Handle()));
     if (code == CURLE_OK)
-        code = curl_easy_perform(handle_.get());
+        code = curl_easy_perform(Handle());
 
     // The segment is done when its part file holds exactly its bytes, whatever the transfer said.
     int64_t held = std::max<int64_t>(part_.Size(), 0);
@@ -187,7 +184,7 @@ _tagAttemptEnd CSegmentAttempt::Run()
 
 void CSegmentAttempt::SetOptions(const char* range)
 {
-    CURL* handle = handle_.get();
+    CURL* handle = Handle();
     curl_easy_setopt(handle, CURLOPT_URL, job_.address.c_str());
     curl_easy_setopt(handle, CURLOPT_HEADER, 0L);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT, gAttemptTimeLimit.load());
@@ -206,7 +203,6 @@ void CSegmentAttempt::SetOptions(const char* range)
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &CSegmentAttempt::OnTransferProgress);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     // No receive buffer beyond libcurl's own: every read over TLS hands over one record (16 KiB at most), so
     // a larger buffer only holds memory and makes no block larger.
@@ -217,11 +213,11 @@ void CSegmentAttempt::SetOptions(const char* range)
 int64_t CSegmentAttempt::RetryAfter() const
 {
     long status = 0;
-    curl_easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(Handle(), CURLINFO_RESPONSE_CODE, &status);
     curl_off_t seconds = 0;
     if (status != 503 && status != 429)
         return 0;
-    if (curl_easy_getinfo(handle_.get(), CURLINFO_RETRY_AFTER, &seconds) != CURLE_OK)
+    if (curl_easy_getinfo(Handle(), CURLINFO_RETRY_AFTER, &seconds) != CURLE_OK)
         return 0;
     return std::max<int64_t>(seconds, 0);
 }
@@ -239,7 +235,7 @@ bool CSegmentAttempt::ResponseAcceptable()
     if (ResponseEncoded())
         return false;
     long status = 0;
-    curl_easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(Handle(), CURLINFO_RESPONSE_CODE, &status);
     if (status == 200)
         return requestFirst_ == 0;
     uint64_t start = 0;
@@ -283,7 +279,9 @@ size_t CSegmentAttempt::OnBodyBytes(char* data, size_t size, size_t count, void*
         return 0;
     }
     job.failures = 0;
-    return job.received == job.segmentLength ? 0 : written;
+    // A block that fills the segment exactly lets the response end as the server meant it, so its connection
+    // stays open for the next request; bytes beyond the segment end the transfer here.
+    return written == size * count ? written : 0;
 }
 
 int CSegmentAttempt::OnTransferProgress(void* self, curl_off_t expected, curl_off_t got, curl_off_t, curl_off_t)
@@ -296,7 +294,7 @@ int CSegmentAttempt::OnTransferProgress(void* self, curl_off_t expected, curl_of
     if (got <= 0)
         return 0;
     curl_off_t bytesPerSecond = 0;
-    curl_easy_getinfo(attempt->handle_.get(), CURLINFO_SPEED_DOWNLOAD_T, &bytesPerSecond);
+    curl_easy_getinfo(attempt->Handle(), CURLINFO_SPEED_DOWNLOAD_T, &bytesPerSecond);
     job.speed = static_cast<double>(bytesPerSecond);
     if (job.onProgress) {
         double total = job.remoteSize.load();

@@ -16,6 +16,7 @@ struct _tagCurlEntries {
     void (*globalCleanup)() = nullptr;
     CURL* (*easyInit)() = nullptr;
     void (*easyCleanup)(CURL*) = nullptr;
+    void (*easyReset)(CURL*) = nullptr;
     CURLcode (*easyPerform)(CURL*) = nullptr;
     CURLcode (*easySetopt)(CURL*, CURLoption, ...) = nullptr;
     CURLcode (*easyGetinfo)(CURL*, CURLINFO, ...) = nullptr;
@@ -41,6 +42,7 @@ const _tagCurlEntries& Curl()
         e.loaded = Find(library, "curl_global_init", e.globalInit) &&
                    Find(library, "curl_global_cleanup", e.globalCleanup) &&
                    Find(library, "curl_easy_init", e.easyInit) && Find(library, "curl_easy_cleanup", e.easyCleanup) &&
+                   Find(library, "curl_easy_reset", e.easyReset) &&
                    Find(library, "curl_easy_perform", e.easyPerform) &&
                    Find(library, "curl_easy_setopt", e.easySetopt) && Find(library, "curl_easy_getinfo", e.easyGetinfo);
         return e;
@@ -72,6 +74,12 @@ void curl_easy_cleanup(CURL* handle)
 {
     if (Curl().loaded)
         Curl().easyCleanup(handle);
+}
+
+void curl_easy_reset(CURL* handle)
+{
+    if (Curl().loaded)
+        Curl().easyReset(handle);
 }
 
 CURLcode curl_easy_perform(CURL* handle)

@@ -42,7 +42,8 @@ using rsxtest::WriteFile;
 // Places a file in nginx's root with the given modification time; returns its address.
 std::string ServeFromNginx(const std::string& name, const std::string& bytes, int64_t mtime = 1700000000);
 
-// Lines of nginx's access log ("METHOD URI STATUS "RANGE" "AGENT"") and of the fault server's request log
+// Lines of nginx's access log ("METHOD URI STATUS "RANGE" "AGENT" CONNECTION", the last the number of the
+// connection that carried the request) and of the fault server's request log
 // ("METHOD PATH RANGE AGENT") that mention `needle`.
 std::vector<std::string> AccessLog(const std::string& needle);
 std::vector<std::string> FaultLog(const std::string& needle);

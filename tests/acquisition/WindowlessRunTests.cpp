@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -506,4 +507,27 @@ TEST_F(WindowlessRun, EachRunProbesEveryFileOnceAndSeesAChangeMadeBetweenRuns)
     EXPECT_EQ(count(first.name, "GET "), 2u);
     EXPECT_EQ(count(second.name, "HEAD "), 2u);
     EXPECT_EQ(count(second.name, "GET "), 1u) << "the unchanged file is kept from the first run";
+}
+
+// A run's requests to one server share connections: the probes and the segments that follow them arrive on fewer
+// connections than there are requests (nginx logs the connection that carried each), never more than the
+// transfers a run holds at once plus the manifest's.
+TEST_F(WindowlessRun, RequestsOfARunShareConnections)
+{
+    std::vector<_tagServed> files = {FromNginx(300001, "shared-a"), FromNginx(70000, "shared-b"),
+                                     FromNginx(5000, "shared-c")};
+    rsxtest::ProgramRun run = Download({files[0].address, files[1].address, files[2].address});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    size_t requests = 0;
+    std::set<std::string> connections;
+    for (const _tagServed& file : files) {
+        EXPECT_EQ(ReadFile(Downloaded(file.name)), file.bytes);
+        for (const auto& line : AccessLog(file.name)) {
+            ++requests;
+            connections.insert(line.substr(line.rfind(' ') + 1));
+        }
+    }
+    EXPECT_EQ(requests, 6u) << "one probe and one segment per file";
+    EXPECT_LT(connections.size(), requests);
+    EXPECT_LE(connections.size(), 9u);
 }

@@ -277,6 +277,34 @@ TEST_F(AcquisitionPipeline, SecondRunInTheSameDownloadsFolderFailsAndTouchesNoth
     EXPECT_EQ(Gets(name), 1u);
 }
 
+// The files' probes are under way together: the first one in map order is answered only once the server has a
+// second probe of the same name (one at a time, it would get 404 and size 0). Their results still count in map
+// order, so the later address's time is the one stored although its answer came first; a failing probe gives
+// its entry size 0 and leaves the others alone.
+TEST_F(AcquisitionPipeline, ProbesRunTogetherAndCountInManifestOrder)
+{
+    std::string twin = UniqueName("twin") + ".run";
+    std::string early = FaultUrl("headlate/4096/" + twin), late = FaultUrl("ok/5000/" + twin);
+    std::string missing = FaultUrl(UniqueName("missing") + ".run");
+    std::string other = UniqueName("other") + ".run";
+    std::string otherUrl = ServeFromNginx(other, std::string(7000, 'o'), 1712345678);
+    ASSERT_LT(early, late);
+    std::string manifestUrl =
+        ServeFromNginx(UniqueName("m") + ".ini", "url=" + late + "," + missing + "," + otherUrl + "," + early);
+    std::promise<ManifestMap> delivered;
+    CMsgManager::Instance()->FetchManifest(manifestUrl, [&](const ManifestMap& map) {
+        delivered.set_value(map);
+        return true;
+    });
+    std::future<ManifestMap> result = delivered.get_future();
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    ManifestMap map = result.get();
+    CMsgManager::DestroyInstance();
+    EXPECT_EQ(map, (ManifestMap{{early, 4096u}, {late, 5000u}, {missing, 0u}, {otherUrl, 7000u}}));
+    EXPECT_EQ(LookupRemoteFileTime(twin), 1700000000);
+    EXPECT_EQ(LookupRemoteFileTime(other), 1712345678);
+}
+
 TEST_F(AcquisitionPipeline, EmptyOrUnreachableManifestFailsOnce)
 {
     CRecordingView view;

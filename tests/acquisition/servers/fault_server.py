@@ -9,6 +9,8 @@ PATTERN[i % len(PATTERN)]), so a test can compute what it should receive. Modes:
   error503      every GET answers 503
   ignorerange   every GET answers 200 with the whole body, whatever range was asked for
   redirecthead  HEAD answers 302 to the ok address; GET as ok
+  headlate      HEAD answers only once another HEAD of the same name has arrived (404 when none came within
+                5 s), with a Last-Modified one day older than ok gives; GET as ok
   nolastmod     as ok, without Last-Modified
   slowmanifest  waits <size> milliseconds, then answers with the text of the file manifests/<name> below the log's folder
   gzip          as ok, but every GET body is gzip-compressed with Content-Encoding: gzip, asked for or not
@@ -51,6 +53,9 @@ MTIME = 1700000000
 LOG_LOCK = threading.Lock()
 SEEN_LOCK = threading.Lock()
 SEEN = set()
+# HEAD requests received per file name, and the condition that wakes a "headlate" answer waiting for one.
+HEADS_LOCK = threading.Condition()
+HEADS_SEEN = {}
 GAUGE_LOCK = threading.Condition()
 GAUGE_NOW = {}
 GAUGE_LAST = {}
@@ -111,15 +116,26 @@ class Handler(BaseHTTPRequestHandler):
     def do_HEAD(self):
         self.record()
         mode, size, name = self.parse()
+        with HEADS_LOCK:
+            HEADS_SEEN[name] = HEADS_SEEN.get(name, 0) + 1
+            HEADS_LOCK.notify_all()
         if mode is None:
             return self.simple(404)
         if mode == "redirecthead":
             return self.simple(302, extra={"Location": "/ok/%d/%s" % (size, name)})
+        stamp = MTIME
+        if mode == "headlate":
+            # Answers only once another HEAD for the same name has arrived (a client that asks one at a time
+            # gets 404 after 5 s), with a time a day older than the other answers give.
+            with HEADS_LOCK:
+                if not HEADS_LOCK.wait_for(lambda: HEADS_SEEN.get(name, 0) >= 2, timeout=5):
+                    return self.simple(404)
+            stamp = MTIME - 86400
         self.send_response(200)
         self.send_header("Content-Length", str(size))
         self.send_header("Accept-Ranges", "bytes")
         if mode != "nolastmod":
-            self.send_header("Last-Modified", email.utils.formatdate(MTIME, usegmt=True))
+            self.send_header("Last-Modified", email.utils.formatdate(stamp, usegmt=True))
         self.end_headers()
 
     def do_GET(self):

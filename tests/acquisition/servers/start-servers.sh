@@ -47,7 +47,7 @@ error_log $state/logs/error.log warn;
 events { worker_connections 256; }
 http {
   default_type application/octet-stream;
-  log_format rsx '\$request_method \$uri \$status "\$http_range" "\$http_user_agent"';
+  log_format rsx '\$request_method \$uri \$status "\$http_range" "\$http_user_agent" \$connection';
   access_log $state/logs/access.log rsx;
   client_body_temp_path $state/tmp/body;
   proxy_temp_path $state/tmp/proxy;
