@@ -292,17 +292,17 @@ TEST_F(AcquisitionPipeline, ProbesRunTogetherAndCountInManifestOrder)
     std::string manifestUrl =
         ServeFromNginx(UniqueName("m") + ".ini", "url=" + late + "," + missing + "," + otherUrl + "," + early);
     std::promise<ManifestMap> delivered;
-    CMsgManager::Instance()->FetchManifest(manifestUrl, [&](const ManifestMap& map) {
+    Controller().FetchManifest(manifestUrl, [&](const ManifestMap& map) {
         delivered.set_value(map);
         return true;
     });
     std::future<ManifestMap> result = delivered.get_future();
     ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     ManifestMap map = result.get();
-    CMsgManager::DestroyInstance();
+    EndPipeline();
     EXPECT_EQ(map, (ManifestMap{{early, 4096u}, {late, 5000u}, {missing, 0u}, {otherUrl, 7000u}}));
-    EXPECT_EQ(LookupRemoteFileTime(twin), 1700000000);
-    EXPECT_EQ(LookupRemoteFileTime(other), 1712345678);
+    EXPECT_EQ(context_.GetRemoteFileTime(twin), 1700000000);
+    EXPECT_EQ(context_.GetRemoteFileTime(other), 1712345678);
 }
 
 TEST_F(AcquisitionPipeline, EmptyOrUnreachableManifestFailsOnce)
