@@ -29,19 +29,6 @@ void CPooledTransfer::Release()
     pool_.reset();
 }
 
-std::shared_ptr<CConnectionPool> CConnectionPool::Shared()
-{
-    static std::mutex lock;
-    static std::weak_ptr<CConnectionPool> current;
-    std::lock_guard<std::mutex> guard(lock);
-    std::shared_ptr<CConnectionPool> pool = current.lock();
-    if (!pool) {
-        pool = std::make_shared<CConnectionPool>();
-        current = pool;
-    }
-    return pool;
-}
-
 CConnectionPool::~CConnectionPool()
 {
     for (void* handle : idle_)

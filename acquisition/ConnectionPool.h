@@ -40,11 +40,6 @@ public:
     // Idle handles kept: the eight transfers a run holds at most, plus the manifest's.
     static constexpr size_t kMaxIdle = 9;
 
-    // The pool of the run in progress: the one somebody still holds (the controller holds one for the length of
-    // a run), or a new one when nobody does, which then lives only as long as the handles taken from it, so its
-    // connections close when they are given back. Thread-safe; never null.
-    static std::shared_ptr<CConnectionPool> Shared();
-
     CConnectionPool() = default;
     // Frees the idle handles, which closes their connections. Every taken handle holds the pool, so none is out.
     ~CConnectionPool();

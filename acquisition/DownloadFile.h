@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,6 +21,8 @@ inline constexpr int64_t kMaxRetryAfterSeconds = 30;
 
 // One segment of one file (a byte range and its part file), not a whole file: a file cut into n segments has
 // n of these, and the merger (CFStream) joins their part files.
+class CConnectionPool;
+
 class CDownloadFile {
 public:
     // A segment of the file at `address` (UTF-8) that will form `targetPath`. Idle, nothing on disk yet.
@@ -72,6 +75,9 @@ public:
     std::function<void(const int&)> onError;
     // The server's modification time (file name, seconds since the epoch) learnt by the job's own size probe.
     std::function<void(const std::string&, int64_t)> onRemoteTime;
+    // The run's connections, set by the controller before Start(): the job's transfers take their handles from
+    // it. Without one, each attempt opens connections of its own that close when it ends.
+    std::shared_ptr<CConnectionPool> connections;
 
 private:
     // The attempt (SegmentAttempt.cpp) reads the segment's place and keeps its progress figures.

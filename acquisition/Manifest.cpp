@@ -56,9 +56,25 @@ std::string FetchText(const std::string& url)
 
 std::string FetchText(const std::string& url, std::string& fault)
 {
+    return FetchText(url, fault, nullptr);
+}
+
+namespace {
+
+// A handle of `connections`, or of a pool of the call's own (whose connections close when the handle is given
+// back) when there is none.
+CPooledTransfer TakeTransfer(CConnectionPool* connections)
+{
+    return connections ? connections->Take() : std::make_shared<CConnectionPool>()->Take();
+}
+
+} // namespace
+
+std::string FetchText(const std::string& url, std::string& fault, CConnectionPool* connections)
+{
     _tagBoundedBody body;
     // On a connection of the run's pool: the probes and the segments that follow reuse it.
-    CPooledTransfer transfer = CConnectionPool::Shared()->Take();
+    CPooledTransfer transfer = TakeTransfer(connections);
     CURL* handle = transfer.Get();
     if (!handle)
         return {};
@@ -87,18 +103,18 @@ std::string FetchText(const std::string& url, std::string& fault)
     return std::move(body.bytes);
 }
 
-int64_t GetRemoteFileInfo(const std::string& address, int64_t* modified)
+int64_t GetRemoteFileInfo(const std::string& address, int64_t* modified, CConnectionPool* connections)
 {
-    _tagRemoteFile found = ProbeRemoteFile(address);
+    _tagRemoteFile found = ProbeRemoteFile(address, connections);
     if (found.time >= 0 && modified)
         *modified = found.time;
     return found.size;
 }
 
-_tagRemoteFile ProbeRemoteFile(const std::string& address)
+_tagRemoteFile ProbeRemoteFile(const std::string& address, CConnectionPool* connections)
 {
     _tagRemoteFile found;
-    CPooledTransfer transfer = CConnectionPool::Shared()->Take();
+    CPooledTransfer transfer = TakeTransfer(connections);
     CURL* handle = transfer.Get();
     if (!handle)
         return found;

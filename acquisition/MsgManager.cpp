@@ -88,6 +88,7 @@ CMsgManager::~CMsgManager()
         job->onFinished = nullptr;
         job->onError = nullptr;
         job->onRemoteTime = nullptr;
+        job->connections = nullptr;
     }
     ClearInstallers();
 }
@@ -129,6 +130,7 @@ void CMsgManager::AddDownload(const std::shared_ptr<CDownloadFile>& job)
 {
     const CDownloadFile* raw = job.get();
     job->onProgress = [this](const _tagDownloadInfo& info) { OnJobProgress(info); };
+    job->connections = RunConnections();
     job->onRemoteTime = [this](const std::string& fileName, int64_t time) {
         context_().SetRemoteFileTime(fileName, time);
     };
@@ -190,11 +192,7 @@ void CMsgManager::FetchManifest(const std::string& url, const ManifestCallback& 
     uint64_t generation = ++fetchGeneration;
     manifestUrl = url;
     manifestCallback = onManifest;
-    {
-        // From the manifest to the last segment the run's requests share the pool's connections.
-        std::lock_guard<std::mutex> lease(connectionsMutex);
-        connections = CConnectionPool::Shared();
-    }
+    std::shared_ptr<CConnectionPool> pool = RunConnections();
     // Overtaken fetches that have ended are joined here, so retries do not pile up threads.
     std::erase_if(manifestThreads, [](const std::unique_ptr<CJoiningThread>& thread) {
         if (!thread->Finished())
@@ -203,7 +201,7 @@ void CMsgManager::FetchManifest(const std::string& url, const ManifestCallback& 
         return true;
     });
     manifestThreads.push_back(std::make_unique<CJoiningThread>(
-        [this, url, onManifest, generation] { ManifestThread(url, onManifest, generation); }));
+        [this, url, onManifest, generation, pool] { ManifestThread(url, onManifest, generation, pool); }));
 }
 
 std::string CMsgManager::GetManifestFault() const
@@ -224,12 +222,22 @@ bool CMsgManager::IsCurrentFetch(uint64_t generation) const
     return !abandoned && generation == fetchGeneration;
 }
 
-void CMsgManager::ManifestThread(std::string url, ManifestCallback onManifest, uint64_t generation)
+std::shared_ptr<CConnectionPool> CMsgManager::RunConnections()
+{
+    // From the manifest to the last segment the run's requests share the pool's connections.
+    std::lock_guard<std::mutex> lease(connectionsMutex);
+    if (!connections)
+        connections = std::make_shared<CConnectionPool>();
+    return connections;
+}
+
+void CMsgManager::ManifestThread(std::string url, ManifestCallback onManifest, uint64_t generation,
+                                 std::shared_ptr<CConnectionPool> pool)
 {
     ManifestMap map;
     std::string offline;
     std::string fault;
-    std::string body = FetchText(url, fault);
+    std::string body = FetchText(url, fault, pool.get());
     std::string listText;
     bool listed = ManifestListText(body, listText) && ParseManifest(listText, ",", offline, map);
     if (listed) {
@@ -237,7 +245,8 @@ void CMsgManager::ManifestThread(std::string url, ManifestCallback onManifest, u
         for (const auto& entry : map)
             addresses.push_back(entry.first);
         std::vector<_tagRemoteFile> found =
-            ProbeRemoteFiles(addresses, kParallelProbes, [this, generation] { return IsCurrentFetch(generation); });
+            ProbeRemoteFiles(
+            addresses, kParallelProbes, [this, generation] { return IsCurrentFetch(generation); }, pool.get());
         if (!IsCurrentFetch(generation))
             return;
         // The answers count in map order, so of two addresses with one file name the later one's time stays.

@@ -136,7 +136,10 @@ private:
     void InstallLoop();
     // Ends the installation early: no further driver runs, and the running one ends its installer.
     void CancelInstall();
-    void ManifestThread(std::string url, ManifestCallback onManifest, uint64_t generation);
+    void ManifestThread(std::string url, ManifestCallback onManifest, uint64_t generation,
+                        std::shared_ptr<CConnectionPool> pool);
+    // The run's connection pool, made on first use after the last one was let go. Any thread.
+    std::shared_ptr<CConnectionPool> RunConnections();
     // Sets stopFlag and wakes the report loop.
     void SetStopFlag();
     // True while a manifest fetched under `generation` may still be delivered.

@@ -8,7 +8,7 @@
 #include <system_error>
 
 std::vector<_tagRemoteFile> ProbeRemoteFiles(const std::vector<std::string>& addresses, size_t parallel,
-                                             const std::function<bool()>& keepGoing)
+                                             const std::function<bool()>& keepGoing, CConnectionPool* connections)
 {
     std::vector<_tagRemoteFile> results(addresses.size());
     std::atomic<size_t> next{0};
@@ -17,7 +17,7 @@ std::vector<_tagRemoteFile> ProbeRemoteFiles(const std::vector<std::string>& add
             size_t i = next++;
             if (i >= addresses.size() || (keepGoing && !keepGoing()))
                 return;
-            results[i] = ProbeRemoteFile(addresses[i]);
+            results[i] = ProbeRemoteFile(addresses[i], connections);
         }
     };
     const size_t helpers = std::min(std::max<size_t>(parallel, 1), addresses.size());

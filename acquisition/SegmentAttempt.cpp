@@ -132,7 +132,7 @@ int64_t CSegmentAttempt::PreparePartFile()
 
 _tagAttemptEnd CSegmentAttempt::Run()
 {
-    transfer_ = CConnectionPool::Shared()->Take();
+    transfer_ = (job_.connections ? job_.connections : std::make_shared<CConnectionPool>())->Take();
     if (!transfer_)
         return {false, CURLE_FAILED_INIT};
     if (job_.stalePart && !job_.ClearStalePart())
@@ -143,7 +143,7 @@ _tagAttemptEnd CSegmentAttempt::Run()
     job_.alreadyInFile = static_cast<uint32_t>(inFile);
     if (job_.remoteSize == 0) {
         int64_t modified = -1;
-        job_.remoteSize = ManifestSize(GetRemoteFileInfo(job_.address, &modified));
+        job_.remoteSize = ManifestSize(GetRemoteFileInfo(job_.address, &modified, job_.connections.get()));
         if (modified >= 0 && job_.onRemoteTime)
             job_.onRemoteTime(FileNameFromUrl(job_.address), modified);
     }

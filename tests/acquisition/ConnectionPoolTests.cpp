@@ -4,11 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 TEST(AcquisitionConnectionPool, HandleGivenBackLastIsTakenFirst)
 {
-    std::shared_ptr<CConnectionPool> pool = CConnectionPool::Shared();
+    auto pool = std::make_shared<CConnectionPool>();
     CPooledTransfer first = pool->Take(), second = pool->Take();
     ASSERT_TRUE(first && second);
     EXPECT_NE(first.Get(), second.Get());
@@ -23,7 +24,7 @@ TEST(AcquisitionConnectionPool, HandleGivenBackLastIsTakenFirst)
 
 TEST(AcquisitionConnectionPool, KeepsAtMostItsBoundIdle)
 {
-    std::shared_ptr<CConnectionPool> pool = CConnectionPool::Shared();
+    auto pool = std::make_shared<CConnectionPool>();
     {
         std::vector<CPooledTransfer> taken;
         for (size_t i = 0; i < CConnectionPool::kMaxIdle + 3; ++i)
@@ -32,17 +33,15 @@ TEST(AcquisitionConnectionPool, KeepsAtMostItsBoundIdle)
     EXPECT_EQ(pool->IdleCount(), CConnectionPool::kMaxIdle);
 }
 
-TEST(AcquisitionConnectionPool, OneRunSharesOnePoolThatEndsWithItsLastHolder)
+TEST(AcquisitionConnectionPool, APoolEndsWithItsLastHolder)
 {
     std::weak_ptr<CConnectionPool> ended;
     {
-        std::shared_ptr<CConnectionPool> run = CConnectionPool::Shared();
-        EXPECT_EQ(CConnectionPool::Shared(), run);
-        CPooledTransfer transfer = CConnectionPool::Shared()->Take();
+        auto run = std::make_shared<CConnectionPool>();
+        ended = run;
+        CPooledTransfer transfer = run->Take();
         run.reset();
-        ended = CConnectionPool::Shared();
         EXPECT_FALSE(ended.expired()) << "a handle out holds its pool";
     }
     EXPECT_TRUE(ended.expired());
-    EXPECT_EQ(CConnectionPool::Shared()->IdleCount(), 0u);
 }
