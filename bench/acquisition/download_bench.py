@@ -31,6 +31,24 @@ def check_same(got, want, who):
         raise RuntimeError(f"{who}: {got} differs from the served file")
 
 
+def tool_environment(base, home):
+    """The tool's environment: a home and XDG folders of the run's own below `base`."""
+    env = dict(os.environ)
+    env.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+               XDG_CONFIG_DIRS=os.path.join(base, "etc-xdg"), XDG_DATA_HOME=os.path.join(home, ".local"),
+               XDG_RUNTIME_DIR=os.path.join(base, "run"), TMPDIR=os.path.join(base, "tmp"))
+    return env
+
+
+def fresh_tool_home(base, home):
+    """Empties the tool's home and folders, so no run finds what an earlier one left."""
+    fresh_folder(home)
+    os.makedirs(os.path.join(home, ".config"))
+    for sub in ("etc-xdg", "run", "tmp"):
+        fresh_folder(os.path.join(base, sub))
+    os.chmod(os.path.join(base, "run"), 0o700)
+
+
 class CDownloadRun:
     def __init__(self, args, size):
         self.args = args
@@ -44,18 +62,10 @@ class CDownloadRun:
         os.makedirs(self.log, exist_ok=True)
 
     def tool_env(self):
-        env = dict(os.environ)
-        env.update(HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
-                   XDG_CONFIG_DIRS=os.path.join(self.base, "etc-xdg"), XDG_DATA_HOME=os.path.join(self.home, ".local"),
-                   XDG_RUNTIME_DIR=os.path.join(self.base, "run"), TMPDIR=os.path.join(self.base, "tmp"))
-        return env
+        return tool_environment(self.base, self.home)
 
     def fresh_home(self):
-        fresh_folder(self.home)
-        os.makedirs(os.path.join(self.home, ".config"))
-        for sub in ("etc-xdg", "run", "tmp"):
-            fresh_folder(os.path.join(self.base, sub))
-        os.chmod(os.path.join(self.base, "run"), 0o700)
+        fresh_tool_home(self.base, self.home)
 
     def restorix(self, tool=None):
         self.fresh_home()

@@ -27,6 +27,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import rounds  # noqa: E402
+from download_bench import check_same, fresh_folder, fresh_tool_home, tool_environment  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MIB = 1024 * 1024
@@ -63,17 +64,6 @@ def wait_port(port, seconds=10):
     raise RuntimeError(f"nothing answers on port {port}")
 
 
-def fresh_folder(path):
-    shutil.rmtree(path, ignore_errors=True)
-    os.makedirs(path)
-    return path
-
-
-def check_same(got, want, who):
-    if subprocess.run(["cmp", "-s", got, want]).returncode != 0:
-        raise RuntimeError(f"{who}: {got} differs from the served file {want}")
-
-
 class CServers:
     """nginx with throwaway certificates, the delay proxy in front of it, and a publisher's signing pair."""
 
@@ -103,26 +93,26 @@ class CServers:
         def req(*args):
             run_quiet(["openssl", "req"] + list(args))
 
-        req("-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-days", "2", "-subj",
-            "/CN=Restorix Bench TLS CA", "-keyout", f"{c}/tls-ca.key", "-out", f"{c}/tls-ca.pem",
-            "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign")
-        req("-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-subj", "/CN=127.0.0.1",
-            "-keyout", f"{c}/server.key", "-out", f"{c}/server.csr")
-        with open(f"{c}/server.ext", "w") as f:
-            f.write("subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n")
-        run_quiet(["openssl", "x509", "-req", "-in", f"{c}/server.csr", "-CA", f"{c}/tls-ca.pem", "-CAkey",
-                   f"{c}/tls-ca.key", "-CAcreateserial", "-days", "2", "-extfile", f"{c}/server.ext",
-                   "-out", f"{c}/server.pem"])
-        req("-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-days", "2", "-subj",
-            "/CN=Restorix Bench Publisher CA", "-keyout", f"{c}/publisher-ca.key", "-out", f"{c}/publisher-ca.pem",
-            "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign")
-        req("-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-subj", "/CN=Restorix Bench Publisher",
-            "-keyout", f"{c}/signer.key", "-out", f"{c}/signer.csr")
-        with open(f"{c}/signer.ext", "w") as f:
-            f.write("basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n")
-        run_quiet(["openssl", "x509", "-req", "-in", f"{c}/signer.csr", "-CA", f"{c}/publisher-ca.pem", "-CAkey",
-                   f"{c}/publisher-ca.key", "-CAcreateserial", "-days", "2", "-extfile", f"{c}/signer.ext",
-                   "-out", f"{c}/signer.pem"])
+        def make_ca(name, subject):
+            req("-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-days", "2", "-subj",
+                f"/CN={subject}", "-keyout", f"{c}/{name}.key", "-out", f"{c}/{name}.pem",
+                "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+
+        def make_leaf(name, subject, ca, extensions):
+            req("-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-subj", f"/CN={subject}",
+                "-keyout", f"{c}/{name}.key", "-out", f"{c}/{name}.csr")
+            with open(f"{c}/{name}.ext", "w") as f:
+                f.write(extensions)
+            run_quiet(["openssl", "x509", "-req", "-in", f"{c}/{name}.csr", "-CA", f"{c}/{ca}.pem", "-CAkey",
+                       f"{c}/{ca}.key", "-CAcreateserial", "-days", "2", "-extfile", f"{c}/{name}.ext",
+                       "-out", f"{c}/{name}.pem"])
+
+        make_ca("tls-ca", "Restorix Bench TLS CA")
+        make_leaf("server", "127.0.0.1", "tls-ca",
+                  "subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n")
+        make_ca("publisher-ca", "Restorix Bench Publisher CA")
+        make_leaf("signer", "Restorix Bench Publisher", "publisher-ca",
+                  "basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n")
         for name in os.listdir(c):
             if name.endswith(".key"):
                 os.chmod(os.path.join(c, name), 0o600)
@@ -239,20 +229,13 @@ class CPeers:
         return sample
 
     def tool_env(self):
-        env = dict(os.environ)
-        env.update(HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
-                   XDG_CONFIG_DIRS=os.path.join(self.base, "etc-xdg"), XDG_DATA_HOME=os.path.join(self.home, ".local"),
-                   XDG_RUNTIME_DIR=os.path.join(self.base, "run"), TMPDIR=os.path.join(self.base, "tmp"))
+        env = tool_environment(self.base, self.home)
         for name in ("SSL_CERT_FILE", "SSL_CERT_DIR", "CURL_CA_BUNDLE"):
             env.pop(name, None)
         return env
 
     def fresh_home(self):
-        fresh_folder(self.home)
-        os.makedirs(os.path.join(self.home, ".config"))
-        for sub in ("etc-xdg", "run", "tmp"):
-            fresh_folder(os.path.join(self.base, sub))
-        os.chmod(os.path.join(self.base, "run"), 0o700)
+        fresh_tool_home(self.base, self.home)
 
     def restorix(self, tool=None):
         def run():
