@@ -76,8 +76,9 @@ public:
     // The server's modification time (file name, seconds since the epoch) learnt by the job's own size probe.
     std::function<void(const std::string&, int64_t)> onRemoteTime;
     // The run's connections, set by the controller before Start(): the job's transfers take their handles from
-    // it. Without one, each attempt opens connections of its own that close when it ends.
-    std::shared_ptr<CConnectionPool> connections;
+    // it while the controller holds it. Without one, each attempt opens connections of its own that close when
+    // it ends.
+    std::weak_ptr<CConnectionPool> connections;
 
 private:
     // The attempt (SegmentAttempt.cpp) reads the segment's place and keeps its progress figures.

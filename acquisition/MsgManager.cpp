@@ -88,7 +88,7 @@ CMsgManager::~CMsgManager()
         job->onFinished = nullptr;
         job->onError = nullptr;
         job->onRemoteTime = nullptr;
-        job->connections = nullptr;
+        job->connections.reset();
     }
     ClearInstallers();
 }

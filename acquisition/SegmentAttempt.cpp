@@ -132,7 +132,8 @@ int64_t CSegmentAttempt::PreparePartFile()
 
 _tagAttemptEnd CSegmentAttempt::Run()
 {
-    transfer_ = (job_.connections ? job_.connections : std::make_shared<CConnectionPool>())->Take();
+    std::shared_ptr<CConnectionPool> connections = job_.connections.lock();
+    transfer_ = (connections ? connections : std::make_shared<CConnectionPool>())->Take();
     if (!transfer_)
         return {false, CURLE_FAILED_INIT};
     if (job_.stalePart && !job_.ClearStalePart())
@@ -143,7 +144,7 @@ _tagAttemptEnd CSegmentAttempt::Run()
     job_.alreadyInFile = static_cast<uint32_t>(inFile);
     if (job_.remoteSize == 0) {
         int64_t modified = -1;
-        job_.remoteSize = ManifestSize(GetRemoteFileInfo(job_.address, &modified, job_.connections.get()));
+        job_.remoteSize = ManifestSize(GetRemoteFileInfo(job_.address, &modified, connections.get()));
         if (modified >= 0 && job_.onRemoteTime)
             job_.onRemoteTime(FileNameFromUrl(job_.address), modified);
     }
