@@ -27,14 +27,14 @@ CDownloadFile::~CDownloadFile()
     Release();
 }
 
-void CDownloadFile::Setup(uint32_t start, uint32_t length, uint32_t unit)
+void CDownloadFile::Setup(uint32_t start, uint32_t length, uint32_t unit, bool resume)
 {
     segmentStart = start;
     segmentIndex = unit ? static_cast<int>(start / unit) : 0;
     segmentLength = length;
     segmentUnit = unit;
     partPath = targetPath + L"_" + std::to_wstring(segmentIndex);
-    stalePart = !RemoveFile(partPath) || IsExistingFile(partPath) || IsExistingFolder(partPath);
+    stalePart = !resume && (!RemoveFile(partPath) || IsExistingFile(partPath) || IsExistingFolder(partPath));
 }
 
 bool CDownloadFile::Start()

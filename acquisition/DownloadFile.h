@@ -32,10 +32,13 @@ public:
     CDownloadFile(const CDownloadFile&) = delete;
     CDownloadFile& operator=(const CDownloadFile&) = delete;
 
-    // Places the segment at [start, start + length) of a plan with `unit` bytes per segment and deletes any
-    // part file of that name. When the old part file cannot be deleted, every attempt tries again and fails
-    // while it is still there, so the segment never resumes from stale bytes.
-    void Setup(uint32_t start, uint32_t length, uint32_t unit);
+    // Places the segment at [start, start + length) of a plan with `unit` bytes per segment. Unless `resume`
+    // (an earlier run's part file that still belongs to this file and plan), deletes any part file of that
+    // name; when it cannot be deleted, every attempt tries again and fails while it is still there, so the
+    // segment never resumes from stale bytes. A resumed part file is taken as the attempts take their own.
+    void Setup(uint32_t start, uint32_t length, uint32_t unit, bool resume = false);
+    // True when Setup could not delete the part file and no attempt has deleted it since.
+    bool HoldsStalePart() const { return stalePart.load(); }
     // The whole file's size as this run's manifest probe found it, so the attempts need not ask the server
     // again; 0 leaves it unknown and the first attempt probes. Call before Start().
     void SetRemoteSize(uint32_t fileSize) { remoteSize = fileSize; }

@@ -2,6 +2,7 @@
 
 #include "acquisition/DownloadTotals.h"
 #include "acquisition/Manifest.h"
+#include "acquisition/PartRecord.h"
 #include "acquisition/ProgressText.h"
 #include "acquisition/RemoteProbes.h"
 #include "install_context/InstallPublic.h"
@@ -451,6 +452,9 @@ void CMsgManager::OnJobFinished(const std::wstring&)
     ReportComplete();
     SetStopFlag();
     StepSignal(FilesMap(), MSG_STEP_DOWNLOAD_FINISHED);
+    // The merge moves and frees the parts' bytes: from here on they are no longer what their record vouches for.
+    for (auto it = parts.begin(); it != parts.end(); it = parts.upper_bound(it->first))
+        RemovePartRecord(it->first);
     merger_().Merge(parts, [this](const MergedFiles& files) { OnFilesReady(files); });
 }
 

@@ -1,5 +1,7 @@
 #include "acquisition/SegmentPlan.h"
 
+#include "acquisition/PartRecord.h"
+
 #include "common/PathHelpers.h"
 #include "common/TextHelpers.h"
 #include "platform/SystemInfo.h"
@@ -31,7 +33,8 @@ uint32_t SegmentLength(const _tagSegmentPlan& plan, uint32_t size, uint32_t inde
 size_t MaxDownloadNameBytes(unsigned processors)
 {
     constexpr size_t kFileSystemNameBytes = 255;
-    // A file above the single-segment limit gets at most processors + 1 segments, numbered 0 to processors.
+    // A file above the single-segment limit gets at most processors + 1 segments, numbered 0 to processors;
+    // the part record's "_p" and its temporary "_t" are never longer than the shortest part suffix.
     size_t suffix = 1 + std::to_string(processors == 0 ? 1u : processors).size();
     return kFileSystemNameBytes - suffix;
 }
@@ -73,8 +76,10 @@ std::wstring FindClashingDownloadName(const ManifestMap& manifest)
         size_t mark = name.rfind(L'_');
         if (mark == std::wstring::npos || mark == 0 || mark + 1 == name.size())
             continue;
+        const std::wstring tail = name.substr(mark);
         bool digits = name.find_first_not_of(L"0123456789", mark + 1) == std::wstring::npos;
-        if (digits && names.count(name.substr(0, mark)))
+        bool record = tail == kPartRecordSuffix || tail == kPartRecordTempSuffix;
+        if ((digits || record) && names.count(name.substr(0, mark)))
             return name;
     }
     return {};

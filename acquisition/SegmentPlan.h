@@ -33,5 +33,5 @@ std::string DownloadNameFault(const std::wstring& name, unsigned processors);
 bool IsUsableDownloadName(const std::wstring& name);
 // A file name that two addresses of `manifest` would both write in the Downloads folder, empty when there is
 // none: two addresses with the same file name, or one whose name is another's part file ("x.run" and
-// "x.run_0"). Such a manifest cannot be downloaded: the files would overwrite each other's parts.
+// "x.run_0") or part record ("x.run_p", "x.run_t"). Such a manifest cannot be downloaded: the files would overwrite each other's parts.
 std::wstring FindClashingDownloadName(const ManifestMap& manifest);

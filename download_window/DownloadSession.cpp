@@ -5,6 +5,7 @@
 #include "acquisition/FStream.h"
 #include "acquisition/Manifest.h"
 #include "acquisition/MsgManager.h"
+#include "acquisition/PartRecord.h"
 #include "acquisition/SegmentPlan.h"
 #include "install_context/InstallPublic.h"
 #include "common/CallGate.h"
@@ -13,6 +14,8 @@
 #include "common/TextHelpers.h"
 #include "platform/FileAccess.h"
 #include "platform/SystemInfo.h"
+
+#include <algorithm>
 
 CDownloadSession::CDownloadSession(IDownloadView& view, CMsgManager& controller, CDownloadSettings& settings,
                                    CInstallPublic& context, _tagDownloadTotals& totals)
@@ -120,16 +123,17 @@ bool CDownloadSession::OnManifest(const ManifestMap& manifest)
             currentFileSize = size;
         }
         if (FileMatches(target, context_.GetRemoteFileTime(WideToUtf8(name)), size)) {
+            DropPartRecord(target);
             controller_.AddInstaller(target);
         } else {
             allPresent = false;
-            PlanFile(address, name);
-            needed += size;
+            needed += size - std::min<uint64_t>(size, PlanFile(address, name));
             joined = joined || PlanSegments(size, GetLogicalProcessorCount()).count > 1;
         }
     }
-    // Measured after planning, which deleted the earlier run's part files: a download that cannot fit stops
-    // here rather than fail at its last bytes or at the merge.
+    // Measured after planning, which deleted the earlier run's part files that no longer match and counted the
+    // bytes of those it resumes: a download that cannot fit stops here rather than fail at its last bytes or at
+    // the merge.
     if (!HasRoomFor(needed + (joined ? kMergeStepBytes : 0)))
         return RejectManifest();
     StartPipeline(allPresent);
@@ -137,7 +141,7 @@ bool CDownloadSession::OnManifest(const ManifestMap& manifest)
     return true;
 }
 
-void CDownloadSession::PlanFile(const std::string& address, const std::wstring& name)
+uint64_t CDownloadSession::PlanFile(const std::string& address, const std::wstring& name)
 {
     _tagDownloadTotals& totals = totals_;
     std::lock_guard<std::mutex> guard(planLock_);
@@ -148,12 +152,46 @@ void CDownloadSession::PlanFile(const std::string& address, const std::wstring& 
     const uint32_t size = currentFileSize;
     const _tagSegmentPlan plan = PlanSegments(size, GetLogicalProcessorCount());
     const std::wstring target = GetDownloadsDir() + name;
+    const std::string fileName = WideToUtf8(name);
+    _tagPartRecord wanted;
+    wanted.address = address;
+    wanted.size = size;
+    wanted.time = context_.HasRemoteFileTime(fileName) ? context_.GetRemoteFileTime(fileName) : -1;
+    wanted.plan = plan;
+    _tagPartRecord held;
+    const bool hadRecord = ReadPartRecord(target, held);
+    const bool resume = hadRecord && wanted.time >= 0 && held == wanted;
+    if (!resume) {
+        // The record goes before its part files, so no record ever vouches for bytes of another file or plan.
+        RemovePartRecord(target);
+        if (hadRecord)
+            RemovePartFiles(target, held.plan.count);
+    }
+    uint64_t resumed = 0;
+    bool stale = false;
     for (uint32_t i = 0; i < plan.count; ++i) {
         auto job = std::make_shared<CDownloadFile>(address, target);
         downloadJobs.push_back(job);
-        job->Setup(SegmentStart(plan, i), SegmentLength(plan, size, i), plan.unit);
+        job->Setup(SegmentStart(plan, i), SegmentLength(plan, size, i), plan.unit, resume);
         job->SetRemoteSize(size);
+        stale = stale || job->HoldsStalePart();
+        if (resume)
+            resumed += static_cast<uint64_t>(
+                std::clamp<int64_t>(GetFileSize(job->GetPartPath()), 0, job->GetSegmentLength()));
     }
+    // Without the server's time there is nothing to match a later run against; a part file that could not be
+    // deleted must not be vouched for.
+    if (!resume && wanted.time >= 0 && !stale)
+        WritePartRecord(target, wanted);
+    return resumed;
+}
+
+void CDownloadSession::DropPartRecord(const std::wstring& target)
+{
+    _tagPartRecord held;
+    if (ReadPartRecord(target, held))
+        RemovePartFiles(target, held.plan.count);
+    RemovePartRecord(target);
 }
 
 void CDownloadSession::StartPipeline(bool allPresent)

@@ -52,8 +52,13 @@ public:
     // folder has no room for (posting the failure, false); otherwise queues drivers for complete files, plans
     // the others, starts the run and asks for the carousel (true).
     bool OnManifest(const ManifestMap& manifest);
-    // Adds the segment jobs of one file of currentFileSize bytes to downloadJobs, in segment order.
-    void PlanFile(const std::string& address, const std::wstring& name);
+    // Adds the segment jobs of one file of currentFileSize bytes to downloadJobs, in segment order. An earlier
+    // run's part files are resumed when their record names this address, the server's size and time and this
+    // plan; otherwise they are deleted and the record is written anew. Returns the bytes the resumed part
+    // files already hold.
+    uint64_t PlanFile(const std::string& address, const std::wstring& name);
+    // Deletes the part record of a file that is already complete, with the part files it names.
+    void DropPartRecord(const std::wstring& target);
     // Starts the run: installation at once when nothing needs downloading, else every job and the report loop.
     // Connects the session's slots; the session keeps the connections.
     void StartPipeline(bool allPresent);

@@ -52,6 +52,9 @@ public:
     // False when a read or write fails (ErrorNumber() tells, ENOSPC for a full disk); the range is then not
     // freed. Where the file system cannot free a range, the bytes stay and the copy still counts.
     bool AppendRangeAndFree(CPlatformFile& source, uint64_t offset, uint64_t count, std::string& buffer);
+    // Reads from the file's position to its end into `bytes` (replacing them). False when a read fails or the
+    // file holds more than `maxBytes` from there (`bytes` is then empty).
+    bool ReadToEnd(std::string& bytes, size_t maxBytes);
     // Writes all of `bytes` at the file's position. False when a write fails (a full disk included).
     bool Write(const std::string& bytes);
     // Writes up to `count` bytes at the file's position; returns how many landed. Fewer only when a write

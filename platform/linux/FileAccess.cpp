@@ -120,6 +120,25 @@ E_OPEN_FAULT CPlatformFile::OpenForAppending(const std::wstring& path)
                : OPEN_FAILED;
 }
 
+bool CPlatformFile::ReadToEnd(std::string& bytes, size_t maxBytes)
+{
+    bytes.clear();
+    char block[4096];
+    for (;;) {
+        ssize_t got = handle_ < 0 ? (errno = EBADF, -1) : ::read(handle_, block, sizeof block);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 || bytes.size() + static_cast<size_t>(got) > maxBytes) {
+            error_ = got < 0 ? errno : EFBIG;
+            bytes.clear();
+            return false;
+        }
+        if (got == 0)
+            return true;
+        bytes.append(block, static_cast<size_t>(got));
+    }
+}
+
 int64_t CPlatformFile::Size() const
 {
     struct stat info {};

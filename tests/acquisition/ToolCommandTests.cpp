@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <sys/wait.h>
+#include <thread>
 
 using namespace acqtest;
 
@@ -28,6 +32,29 @@ bool HasFailLine(const std::string& out, const std::string& finding)
             return true;
     }
     return false;
+}
+
+// Runs the tool's download of `skin` until the part file `part` holds at least `bytes` (30 s at most), then
+// ends it with `signal` and waits for it; returns what the part file holds then.
+int64_t DownloadUntil(const std::string& skin, const std::string& part, int64_t bytes, int signal)
+{
+    rsxtest::CTempFolder capture{"rsx-resume-out"};
+    pid_t pid = rsxtest::SpawnProgram({rsxtest::ToolPath(), "download", skin}, capture.Folder() + "out",
+                                      capture.Folder() + "err");
+    if (pid < 0)
+        return -1;
+    auto held = [&part] {
+        std::error_code error;
+        auto size = std::filesystem::file_size(part, error);
+        return error ? int64_t(-1) : static_cast<int64_t>(size);
+    };
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (held() < bytes && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    kill(pid, signal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return held();
 }
 
 class AcquisitionTool : public CServerTest {
@@ -137,4 +164,44 @@ TEST_F(AcquisitionTool, FailureCountsTheSegmentsThatNeverStarted)
     EXPECT_NE(out.find("download failed: "), std::string::npos) << out;
     EXPECT_NE(out.find(failing + " (segment 0)"), std::string::npos) << out;
     EXPECT_NE(out.find("more segment(s) not started"), std::string::npos) << out;
+}
+
+// A run cut off part way leaves its part file and record; the next run asks only for the bytes that are
+// missing, unless the server's file changed since, which is then fetched whole.
+TEST_F(AcquisitionTool, NextRunResumesThePartFileWhileTheServersFileIsUnchanged)
+{
+    struct _tagCase {
+        const char* mode;  // crawl: the same file on the second run; touched: a newer file by then
+        int signal;
+        int64_t pastFirstBlock;  // bytes beyond the first block the server sends at once
+        bool resumes;
+    };
+    const _tagCase cases[] = {{"crawl", SIGKILL, 0, true}, {"crawl", SIGTERM, 3, true}, {"touched", SIGKILL, 0, false}};
+    const int64_t size = 300000, firstBlock = size / 3;
+    for (const _tagCase& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " signal " + std::to_string(c.signal));
+        std::string name = UniqueName("resume") + ".run";
+        std::string skin =
+            PublishManifest("url=" + FaultUrl(std::string(c.mode) + "/" + std::to_string(size) + "/" + name) + "\r\n");
+        std::string target = user_->Home() + "/Downloads/" + name;
+        int64_t held = DownloadUntil(skin, target + "_0", firstBlock + c.pastFirstBlock, c.signal);
+        ASSERT_GE(held, firstBlock + c.pastFirstBlock);
+        ASSERT_TRUE(std::filesystem::exists(target + "_p"));
+
+        std::string out;
+        ASSERT_EQ(RunTool({"download", skin}, out), 0) << out;
+        EXPECT_EQ(ReadFile(target), PatternBytes(0, size));
+        std::vector<std::string> gets;
+        for (const std::string& line : FaultLog(name)) {
+            if (line.rfind("GET ", 0) == 0)
+                gets.push_back(line);
+        }
+        const std::string last = "-" + std::to_string(size - 1) + " ";
+        ASSERT_EQ(gets.size(), 2u) << ::testing::PrintToString(gets);
+        EXPECT_NE(gets[0].find(" bytes=0" + last), std::string::npos) << gets[0];
+        EXPECT_NE(gets[1].find(" bytes=" + std::to_string(c.resumes ? held : 0) + last), std::string::npos)
+            << gets[1];
+        EXPECT_FALSE(std::filesystem::exists(target + "_0"));
+        EXPECT_FALSE(std::filesystem::exists(target + "_p"));
+    }
 }

@@ -17,6 +17,8 @@ PATTERN[i % len(PATTERN)]), so a test can compute what it should receive. Modes:
   drip          as ok, the body dripping out in 4 KiB pieces every 5 ms
   crawl         first GET of this name: sends part of the body, then one byte every 200 ms for up to 150 s;
                 later GETs as ok
+  touched       first GET of this name as crawl; from then on HEAD and GET give a Last-Modified one day newer
+                (the file was replaced on the server)
   lying         HEAD and every Content-Length claim <size> bytes, but the file holds only half of them: a GET
                 sends what exists of its range and closes; a range past the real end answers 416
   tohttp        HEAD as ok; GET answers 302 to the same file over plain HTTP on the plain port
@@ -75,6 +77,11 @@ def body_bytes(first, last):
     return bytes(out)
 
 
+def touched(mode, name):
+    with SEEN_LOCK:
+        return mode == "touched" and ("touched" + name) in SEEN
+
+
 def first_time(key):
     with SEEN_LOCK:
         if key in SEEN:
@@ -131,6 +138,8 @@ class Handler(BaseHTTPRequestHandler):
                 if not HEADS_LOCK.wait_for(lambda: HEADS_SEEN.get(name, 0) >= 2, timeout=5):
                     return self.simple(404)
             stamp = MTIME - 86400
+        if touched(mode, name):
+            stamp = MTIME + 86400
         self.send_response(200)
         self.send_header("Content-Length", str(size))
         self.send_header("Accept-Ranges", "bytes")
@@ -176,6 +185,9 @@ class Handler(BaseHTTPRequestHandler):
             first = int(a)
             last = min(int(b), size - 1) if b else size - 1
             ranged = True
+        stamp = MTIME + 86400 if touched(mode, name) else MTIME
+        if mode == "touched":
+            mode = "crawl" if first_time("touched" + name) else "ok"
         if mode in ("resetwhole", "resetshifted") and not first_time(mode + name + "-seen"):
             if mode == "resetwhole":
                 first, last, ranged = 0, size - 1, False
@@ -209,7 +221,7 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Content-Range", "bytes %d-%d/%d" % (first, last, size))
         self.send_header("Content-Length", str(len(data)))
         if mode != "nolastmod":
-            self.send_header("Last-Modified", email.utils.formatdate(MTIME, usegmt=True))
+            self.send_header("Last-Modified", email.utils.formatdate(stamp, usegmt=True))
         self.end_headers()
         if mode in ("reset", "stall") and first_time(mode + name):
             cut = max(1, len(data) // 3)

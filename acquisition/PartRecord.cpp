@@ -1,0 +1,92 @@
+#include "acquisition/PartRecord.h"
+
+#include "common/FileHelpers.h"
+#include "platform/FileAccess.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <sstream>
+
+namespace {
+
+constexpr const char* kRecordHeader = "restorix-parts 1";
+constexpr size_t kMaxRecordBytes = 65536;
+
+bool ParseNumber(const std::string& text, uint64_t limit, uint64_t& value)
+{
+    if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    value = 0;
+    for (char c : text) {
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+        if (value > limit)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::wstring PartRecordPath(const std::wstring& target) { return target + kPartRecordSuffix; }
+
+bool ReadPartRecord(const std::wstring& target, _tagPartRecord& record)
+{
+    CPlatformFile file;
+    std::string bytes;
+    if (!file.OpenForReading(PartRecordPath(target)) || !file.ReadToEnd(bytes, kMaxRecordBytes))
+        return false;
+    std::istringstream lines(bytes);
+    std::string header, address, size, time, unit, count;
+    if (!std::getline(lines, header) || header != kRecordHeader || !std::getline(lines, address) ||
+        !std::getline(lines, size) || !std::getline(lines, time) || !std::getline(lines, unit) ||
+        !std::getline(lines, count) || address.empty())
+        return false;
+    uint64_t values[4] = {};
+    const std::string* texts[4] = {&size, &time, &unit, &count};
+    const uint64_t limits[4] = {UINT32_MAX, INT64_MAX, UINT32_MAX, UINT32_MAX};
+    for (int i = 0; i < 4; ++i) {
+        if (!ParseNumber(*texts[i], limits[i], values[i]))
+            return false;
+    }
+    record.address = address;
+    record.size = static_cast<uint32_t>(values[0]);
+    record.time = static_cast<int64_t>(values[1]);
+    record.plan.unit = static_cast<uint32_t>(values[2]);
+    record.plan.count = static_cast<uint32_t>(values[3]);
+    return true;
+}
+
+bool WritePartRecord(const std::wstring& target, const _tagPartRecord& record)
+{
+    const std::wstring temp = target + kPartRecordTempSuffix;
+    if (record.address.find_first_of("\r\n") != std::string::npos || record.time < 0) {
+        RemovePartRecord(target);
+        return false;
+    }
+    std::string text = std::string(kRecordHeader) + "\n" + record.address + "\n" + std::to_string(record.size) +
+                       "\n" + std::to_string(record.time) + "\n" + std::to_string(record.plan.unit) + "\n" +
+                       std::to_string(record.plan.count) + "\n";
+    // Whatever stands at the temporary name (a link included) is removed, never written through.
+    RemoveFile(temp);
+    CPlatformFile out;
+    bool written = out.CreateNewPrivate(temp) && out.Write(text);
+    if (!out.Close() || !written || !RenameFile(temp, PartRecordPath(target))) {
+        RemoveFile(temp);
+        RemovePartRecord(target);
+        return false;
+    }
+    return true;
+}
+
+bool RemovePartRecord(const std::wstring& target)
+{
+    RemoveFile(target + kPartRecordTempSuffix);
+    const std::wstring path = PartRecordPath(target);
+    return RemoveFile(path) && !IsExistingFile(path);
+}
+
+void RemovePartFiles(const std::wstring& target, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        RemoveFile(target + L"_" + std::to_wstring(i));
+}
