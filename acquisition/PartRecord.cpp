@@ -18,9 +18,11 @@ bool ParseNumber(const std::string& text, uint64_t limit, uint64_t& value)
         return false;
     value = 0;
     for (char c : text) {
-        value = value * 10 + static_cast<uint64_t>(c - '0');
-        if (value > limit)
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        // Checked before the step, so twenty digits cannot wrap around to a small value.
+        if (value > (limit - digit) / 10)
             return false;
+        value = value * 10 + digit;
     }
     return true;
 }
@@ -33,8 +35,19 @@ bool ReadPartRecord(const std::wstring& target, _tagPartRecord& record)
 {
     CPlatformFile file;
     std::string bytes;
-    if (!file.OpenForReading(PartRecordPath(target)) || !file.ReadToEnd(bytes, kMaxRecordBytes))
-        return false;
+    return file.OpenForReading(PartRecordPath(target)) && file.ReadToEnd(bytes, kMaxRecordBytes) &&
+           ParsePartRecord(bytes, record);
+}
+
+std::string FormatPartRecord(const _tagPartRecord& record)
+{
+    return std::string(kRecordHeader) + "\n" + record.address + "\n" + std::to_string(record.size) + "\n" +
+           std::to_string(record.time) + "\n" + std::to_string(record.plan.unit) + "\n" +
+           std::to_string(record.plan.count) + "\n";
+}
+
+bool ParsePartRecord(const std::string& bytes, _tagPartRecord& record)
+{
     std::istringstream lines(bytes);
     std::string header, address, size, time, unit, count;
     if (!std::getline(lines, header) || header != kRecordHeader || !std::getline(lines, address) ||
@@ -63,9 +76,7 @@ bool WritePartRecord(const std::wstring& target, const _tagPartRecord& record)
         RemovePartRecord(target);
         return false;
     }
-    std::string text = std::string(kRecordHeader) + "\n" + record.address + "\n" + std::to_string(record.size) +
-                       "\n" + std::to_string(record.time) + "\n" + std::to_string(record.plan.unit) + "\n" +
-                       std::to_string(record.plan.count) + "\n";
+    std::string text = FormatPartRecord(record);
     // Whatever stands at the temporary name (a link included) is removed, never written through.
     RemoveFile(temp);
     CPlatformFile out;

@@ -28,6 +28,11 @@ std::wstring PartRecordPath(const std::wstring& target);
 // Reads the record of `target`. False when there is none, it is no regular file (a link is not followed) or it
 // does not parse. Runs on any thread; touches only the record.
 bool ReadPartRecord(const std::wstring& target, _tagPartRecord& record);
+// The record's text: a header line, then the address, size, time, segment unit and segment count, one a line.
+std::string FormatPartRecord(const _tagPartRecord& record);
+// Reads a record's text as FormatPartRecord writes it. False (`record` untouched) for anything else: another
+// header, a missing line, an empty address, or a number that is not plain decimal digits within its field's range.
+bool ParsePartRecord(const std::string& bytes, _tagPartRecord& record);
 // Writes the record of `target` for this user alone (mode 0600) through a temporary file renamed over the old
 // record, so a reader finds the old record or the new one whole. Links are never followed. False when it
 // cannot be written; the old record is then gone.

@@ -67,3 +67,25 @@ TEST(AcquisitionPartRecord, LinksAreNeitherReadNorWrittenThrough)
     ASSERT_TRUE(ReadPartRecord(target, read));
     EXPECT_TRUE(read == changed);
 }
+
+TEST(AcquisitionPartRecord, NumbersOutsideTheirFieldAreRefused)
+{
+    const std::string head = "restorix-parts 1\nhttps://h/x.run\n";
+    struct {
+        const char* numbers;  // size, time, unit, count
+        bool taken;
+    } rows[] = {
+        {"4294967295\n9223372036854775807\n4294967295\n4294967295\n", true},
+        {"4294967296\n1\n1\n1\n", false},
+        {"1\n9223372036854775808\n1\n1\n", false},
+        // Twenty digits whose value wraps around 2^64 to a small number.
+        {"1\n18446744073709551617\n1\n1\n", false},
+        {"1\n-1\n1\n1\n", false},
+        {"1\n+1\n1\n1\n", false},
+        {"1\n1 \n1\n1\n", false},
+    };
+    for (const auto& row : rows) {
+        _tagPartRecord record;
+        EXPECT_EQ(ParsePartRecord(head + row.numbers, record), row.taken) << row.numbers;
+    }
+}

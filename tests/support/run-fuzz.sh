@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds one libFuzzer target with clang (ASan and UBSan) from its sources and runs it for a bounded time.
 # Usage: run-fuzz.sh SOURCE_DIR WORK_DIR SECONDS [TARGET]; TARGET is manifest (the default), layout, profile,
-# catalogue, progress, signature or png. Exits 77 (skipped) when clang or libFuzzer is missing.
+# catalogue, progress, signature, png or partrecord. Exits 77 (skipped) when clang or libFuzzer is missing.
 set -euo pipefail
 src=$1 work=$2 seconds=${3:-20} target=${4:-manifest}
 clangxx=$(command -v clang++ || true)
@@ -73,6 +73,12 @@ png)
   for picture in "$src"/skin_anima/Main.png "$src"/skin_anima/Sigh.png; do head -c 64 "$picture" > "$work/corpus/$(basename "$picture")"; done
   seed seed1 '\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x00\x20\x00\x00\x00\x20\x00\x08\x06\x00\x00\x00\x00\x00\x00\x00'
   max_len=256
+  ;;
+partrecord)
+  sources=("$src/tests/acquisition/fuzz/PartRecordFuzz.cpp" "$src/acquisition/PartRecord.cpp"
+           "$src/platform/linux/FileAccess.cpp" "${common[@]}")
+  seed seed1 'restorix-parts 1\nhttps://h/a.run\n300000\n1700000000\n150016\n2\n'
+  seed seed2 'restorix-parts 1\nA\n18446744073709551615\n99999999999999999999\n0\n1\n'
   ;;
 *)
   echo "unknown fuzz target '$target'"; exit 2
