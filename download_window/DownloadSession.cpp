@@ -137,7 +137,6 @@ bool CDownloadSession::OnManifest(const ManifestMap& manifest)
     if (!HasRoomFor(needed + (joined ? kMergeStepBytes : 0)))
         return RejectManifest();
     StartPipeline(allPresent);
-    view_.PostRestartCarousel();
     return true;
 }
 
@@ -213,14 +212,17 @@ void CDownloadSession::StartPipeline(bool allPresent)
         stepConnection_ = made.step;
         errorConnection_ = made.error;
     };
+    // The carousel is asked for before the controller starts, so no step of its threads can overtake it.
     if (allPresent) {
         view_.PostPrepareInstall();
+        view_.PostRestartCarousel();
         connect();
         controller_.StartInstall();
         return;
     }
     // Every job joins the controller's list before the first one starts: a small file that finished while
     // later jobs were still being added would otherwise be merged alone, and the rest never.
+    view_.PostRestartCarousel();
     std::vector<std::shared_ptr<CDownloadFile>> jobs = GetDownloadJobs();
     for (const auto& job : jobs)
         controller_.AddDownload(job);

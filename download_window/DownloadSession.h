@@ -59,7 +59,8 @@ public:
     uint64_t PlanFile(const std::string& address, const std::wstring& name);
     // Deletes the part record of a file that is already complete, with the part files it names.
     void DropPartRecord(const std::wstring& target);
-    // Starts the run: installation at once when nothing needs downloading, else every job and the report loop.
+    // Starts the run: asks the view for the carousel, then installation at once when nothing needs downloading,
+    // else every job and the report loop.
     // Connects the session's slots; the session keeps the connections.
     void StartPipeline(bool allPresent);
 
