@@ -245,9 +245,8 @@ void CMsgManager::ManifestThread(std::string url, ManifestCallback onManifest, u
         std::vector<std::string> addresses;
         for (const auto& entry : map)
             addresses.push_back(entry.first);
-        std::vector<_tagRemoteFile> found =
-            ProbeRemoteFiles(
-            addresses, kParallelProbes, [this, generation] { return IsCurrentFetch(generation); }, pool.get());
+        auto stillCurrent = [this, generation] { return IsCurrentFetch(generation); };
+        std::vector<_tagRemoteFile> found = ProbeRemoteFiles(addresses, kParallelProbes, stillCurrent, pool.get());
         if (!IsCurrentFetch(generation))
             return;
         // The answers count in map order, so of two addresses with one file name the later one's time stays.

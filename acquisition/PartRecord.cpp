@@ -3,8 +3,7 @@
 #include "common/FileHelpers.h"
 #include "platform/FileAccess.h"
 
-#include <cinttypes>
-#include <cstdio>
+#include <charconv>
 #include <sstream>
 
 namespace {
@@ -12,19 +11,14 @@ namespace {
 constexpr const char* kRecordHeader = "restorix-parts 1";
 constexpr size_t kMaxRecordBytes = 65536;
 
+// Plain decimal digits only (no sign, no blank), within `limit`; from_chars refuses what overflows.
 bool ParseNumber(const std::string& text, uint64_t limit, uint64_t& value)
 {
-    if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos)
+    const char* end = text.data() + text.size();
+    if (text.empty() || text[0] < '0' || text[0] > '9')
         return false;
-    value = 0;
-    for (char c : text) {
-        const uint64_t digit = static_cast<uint64_t>(c - '0');
-        // Checked before the step, so twenty digits cannot wrap around to a small value.
-        if (value > (limit - digit) / 10)
-            return false;
-        value = value * 10 + digit;
-    }
-    return true;
+    auto [stop, fault] = std::from_chars(text.data(), end, value);
+    return fault == std::errc() && stop == end && value <= limit;
 }
 
 } // namespace
